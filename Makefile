@@ -1,0 +1,109 @@
+# Front door: one target per everyday job, built on the CMake presets (build/<preset>).
+# `make help` lists them.
+
+SHELL := /bin/bash
+MAKEFLAGS += --no-print-directory
+.SHELLFLAGS := -eu -o pipefail -c
+.DEFAULT_GOAL := help
+
+# One compile job per core, but no more than one per GiB of memory: sanitizer builds of the
+# physics and JSON headers are large. Override with `make JOBS=4 ...`.
+ifeq ($(origin JOBS),undefined)
+JOBS := $(shell n=$$(nproc 2>/dev/null || echo 2); \
+  m=$$(awk '/^MemTotal:/ { print int($$2 / 1048576) }' /proc/meminfo 2>/dev/null); \
+  [ -n "$$m" ] && [ "$$m" -ge 1 ] || m=$$n; echo $$(( n < m ? n : m )))
+endif
+
+ARGS ?=
+BENCH ?=
+BENCH_ARGS ?= --benchmark_min_time=0.2
+CLANG_FORMAT ?= clang-format
+CLANG_TIDY ?= clang-tidy
+RUN_CLANG_TIDY ?= run-clang-tidy
+# Folders whose sources `make tidy` checks; headers under engine/, game/ and app/ are checked
+# through them (see .clang-tidy).
+TIDY_DIRS ?= engine game app
+
+# Tracked C++ sources that exist on disk, or all of them outside build/ when this is not a git
+# checkout.
+CXX_SOURCES = $(wildcard $(shell git ls-files -- '*.h' '*.cpp' 2>/dev/null || \
+  find . -path ./build -prune -o \( -name '*.h' -o -name '*.cpp' \) -print))
+
+PRESETS := debug release asan
+
+.PHONY: help deps play test bench format format-check tidy clean $(PRESETS)
+
+help:
+	@echo "make deps          check the Debian packages; install the missing ones when root"
+	@echo "make play          build the release preset and run build/release/sightline \$$(ARGS)"
+	@echo "                   e.g. make play ARGS=\"--headless --frames 60\""
+	@echo "make test          build the asan preset and run every test with ctest"
+	@echo "make bench         build release and run every benchmark in build/release/bench/"
+	@echo "                   (BENCH=name runs one, BENCH_ARGS=... passes options)"
+	@echo "make format        clang-format every tracked .h/.cpp in place"
+	@echo "make format-check  fail if any tracked .h/.cpp is not formatted"
+	@echo "make tidy          clang-tidy the sources (informational)"
+	@echo "make debug|release|asan   configure and build one preset"
+	@echo "make clean         remove build/debug, build/release and build/asan"
+	@echo "parallel jobs: JOBS=$(JOBS)"
+
+deps:
+	@tools/deps.sh
+
+# Configure and build one preset. Configuring again is cheap once the cache exists.
+$(PRESETS): deps
+	cmake --preset $@
+	cmake --build --preset $@ -j$(JOBS)
+
+play: release
+	build/release/sightline $(ARGS)
+
+test: asan
+	UBSAN_OPTIONS=$${UBSAN_OPTIONS:-print_stacktrace=1} ctest --preset asan -j$(JOBS) --no-tests=error
+
+bench: release
+	@shopt -s nullglob; \
+	if [ -n "$(BENCH)" ]; then \
+	  exe=build/release/bench/$(BENCH); \
+	  if [ ! -x "$$exe" ] || [ -d "$$exe" ]; then \
+	    echo "bench: no benchmark '$(BENCH)' in build/release/bench/; there are:" >&2; \
+	    for f in build/release/bench/*; do [ -f "$$f" ] && [ -x "$$f" ] && echo "  $${f##*/}" >&2; done; \
+	    exit 1; \
+	  fi; \
+	  echo "== $(BENCH)"; "$$exe" $(BENCH_ARGS); \
+	else \
+	  ran=0; \
+	  for exe in build/release/bench/*; do \
+	    [ -f "$$exe" ] && [ -x "$$exe" ] || continue; \
+	    echo "== $${exe##*/}"; \
+	    "$$exe" $(BENCH_ARGS); \
+	    ran=$$((ran + 1)); \
+	  done; \
+	  [ "$$ran" -gt 0 ] || echo "bench: no benchmark programs in build/release/bench/"; \
+	fi
+
+format: deps
+	@files="$(CXX_SOURCES)"; \
+	if [ -n "$$files" ]; then $(CLANG_FORMAT) -i $$files; fi
+
+format-check: deps
+	@files="$(CXX_SOURCES)"; \
+	if [ -z "$$files" ]; then echo "format-check: no C++ sources"; exit 0; fi; \
+	if $(CLANG_FORMAT) --dry-run --Werror $$files; then \
+	  echo "format-check: $$(wc -w <<<"$$files") files formatted"; \
+	else \
+	  echo "format-check: run 'make format' to fix the files above" >&2; exit 1; \
+	fi
+
+# Findings are advice, so they do not fail the target; a missing tool or database does.
+tidy: deps
+	@command -v $(RUN_CLANG_TIDY) >/dev/null || { echo "tidy: $(RUN_CLANG_TIDY) not found" >&2; exit 1; }
+	@command -v $(CLANG_TIDY) >/dev/null || { echo "tidy: $(CLANG_TIDY) not found" >&2; exit 1; }
+	cmake --preset debug >/dev/null
+	@root=$$(sed 's/[][\.*^$$+?(){}|]/\\&/g' <<<"$(CURDIR)"); dirs="$(TIDY_DIRS)"; \
+	regex="^$$root/($${dirs// /|})/.*\.cpp$$"; \
+	$(RUN_CLANG_TIDY) -clang-tidy-binary "$$(command -v $(CLANG_TIDY))" -p build/debug -quiet \
+	  -j $(JOBS) "$$regex" || echo "tidy: see the findings above (informational)"
+
+clean:
+	rm -rf $(addprefix build/,$(PRESETS))
