@@ -1,0 +1,224 @@
+// The routine scheduler. Entries stay in start order; finished ones are removed after the step,
+// so resuming is a linear pass over a dense array.
+#include "engine/core/Scheduler.h"
+
+#include <algorithm>
+
+#include "engine/core/Component.h"
+#include "engine/core/Log.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/Time.h"
+
+namespace engine {
+
+namespace {
+// Accumulated frame times carry rounding error; a wait that is over by less than this counts.
+constexpr double kTimeSlack = 1e-9;
+}  // namespace
+
+Scheduler::Scheduler(const Time& time, Log& log) : time_(time), log_(log) {}
+
+Scheduler::~Scheduler() {
+  for (auto& e : entries_)
+    if (e.handle) e.handle.destroy();
+}
+
+bool Scheduler::resume(Routine::Handle handle, Component& owner, RoutineId id) {
+  running_.push_back(id);
+  handle.promise().waitKind = WaitKind::None;
+  handle.resume();
+  running_.pop_back();
+  const auto asked = std::find(stopRequested_.begin(), stopRequested_.end(), id);
+  const bool stopped = asked != stopRequested_.end();
+  if (stopped) stopRequested_.erase(asked);
+  if (handle.promise().error) {
+    try {
+      std::rethrow_exception(handle.promise().error);
+    } catch (const std::exception& e) {
+      log_.error("routine on '" + owner.object().path() + "' failed: " + e.what());
+    } catch (...) {
+      log_.error("routine on '" + owner.object().path() + "' failed");
+    }
+    return false;
+  }
+  return !stopped && !handle.done();
+}
+
+void Scheduler::arm(Entry& e) {
+  const auto& p = e.handle.promise();
+  e.kind = p.waitKind;
+  e.frame = time_.frameCount();
+  switch (p.waitKind) {
+    case WaitKind::ScaledSeconds: e.due = time_.time() + p.waitSeconds; break;
+    case WaitKind::RealSeconds: e.due = time_.unscaledTime() + p.waitSeconds; break;
+    default: e.due = 0.0; break;
+  }
+}
+
+RoutineId Scheduler::start(Component& owner, Routine routine) {
+  Routine::Handle handle = routine.release();
+  if (!handle) return {};
+  const RoutineId id{nextId_++};
+  ++owner.routineCount_;
+  if (!resume(handle, owner, id)) {
+    handle.destroy();
+    --owner.routineCount_;
+    return {};
+  }
+  Entry e;
+  e.handle = handle;
+  e.owner = &owner;
+  e.ownerLife = owner.lifeToken();
+  e.id = id;
+  arm(e);
+  entries_.push_back(std::move(e));
+  return id;
+}
+
+RoutineId Scheduler::invokeLater(Component& owner, std::function<void()> fn, double seconds) {
+  Invoke inv;
+  inv.fn = std::move(fn);
+  inv.owner = &owner;
+  inv.ownerLife = owner.lifeToken();
+  inv.due = time_.time() + seconds;
+  inv.frame = time_.frameCount();
+  inv.id = RoutineId{nextId_++};
+  ++owner.routineCount_;
+  const RoutineId id = inv.id;
+  invokes_.push_back(std::move(inv));
+  return id;
+}
+
+void Scheduler::finish(Entry& e) {
+  if (e.finished) return;
+  e.finished = true;
+  if (e.ownerLife->alive) --e.owner->routineCount_;
+  if (e.handle) {
+    e.handle.destroy();
+    e.handle = {};
+  }
+}
+
+void Scheduler::stop(RoutineId id) {
+  if (!id) return;
+  if (isOnStack(id)) {
+    stopRequested_.push_back(id);
+    return;
+  }
+  for (auto& e : entries_)
+    if (e.id == id && !e.finished) {
+      finish(e);
+      return;
+    }
+  for (auto& inv : invokes_)
+    if (inv.id == id && !inv.finished) {
+      inv.finished = true;
+      if (inv.ownerLife->alive) --inv.owner->routineCount_;
+      return;
+    }
+}
+
+void Scheduler::stopRoutines(const Component& owner) {
+  if (owner.routineCount_ == 0) return;
+  for (auto& e : entries_) {
+    if (e.finished || e.owner != &owner) continue;
+    if (isOnStack(e.id)) {
+      stopRequested_.push_back(e.id);
+    } else {
+      finish(e);
+    }
+  }
+  if (!stepping_) compact();
+}
+
+void Scheduler::stopAll(const Component& owner) {
+  if (owner.routineCount_ == 0) return;
+  stopRoutines(owner);
+  for (auto& inv : invokes_)
+    if (!inv.finished && inv.owner == &owner) {
+      inv.finished = true;
+      --inv.owner->routineCount_;
+    }
+  if (!stepping_) compact();
+}
+
+bool Scheduler::isRunning(RoutineId id) const {
+  if (!id) return false;
+  if (isOnStack(id)) return true;
+  for (const auto& e : entries_)
+    if (e.id == id) return !e.finished;
+  for (const auto& inv : invokes_)
+    if (inv.id == id) return !inv.finished;
+  return false;
+}
+
+bool Scheduler::isOnStack(RoutineId id) const {
+  return std::find(running_.begin(), running_.end(), id) != running_.end();
+}
+
+bool Scheduler::due(const Entry& e) const {
+  if (e.frame >= time_.frameCount()) return false;  // never in the frame the wait began
+  switch (e.kind) {
+    case WaitKind::ScaledSeconds: return time_.time() + kTimeSlack >= e.due;
+    case WaitKind::RealSeconds: return time_.unscaledTime() + kTimeSlack >= e.due;
+    case WaitKind::Condition: {
+      const auto& cond = e.handle.promise().condition;
+      return !cond || cond();
+    }
+    case WaitKind::Frame:
+    case WaitKind::None: return true;
+  }
+  return true;
+}
+
+void Scheduler::step() {
+  stepping_ = true;
+  // Routines started during this step are appended and, being armed in this frame, wait.
+  for (std::size_t i = 0; i < entries_.size(); ++i) {
+    if (entries_[i].finished) continue;
+    if (!entries_[i].ownerLife->alive) {
+      finish(entries_[i]);
+      continue;
+    }
+    if (!due(entries_[i])) continue;
+    const Routine::Handle handle = entries_[i].handle;
+    Component& owner = *entries_[i].owner;
+    const bool goesOn = resume(handle, owner, entries_[i].id);
+    Entry& e = entries_[i];  // the vector may have grown during the resume
+    if (goesOn && !e.finished) {
+      arm(e);
+    } else {
+      finish(e);
+    }
+  }
+  for (std::size_t i = 0; i < invokes_.size(); ++i) {
+    Invoke& inv = invokes_[i];
+    if (inv.finished) continue;
+    if (!inv.ownerLife->alive) {
+      inv.finished = true;
+      continue;
+    }
+    if (inv.frame >= time_.frameCount() || time_.time() + kTimeSlack < inv.due) continue;
+    inv.finished = true;
+    --inv.owner->routineCount_;
+    auto fn = std::move(inv.fn);  // the vector may grow while it runs
+    fn();
+  }
+  stepping_ = false;
+  compact();
+}
+
+void Scheduler::compact() {
+  std::erase_if(entries_, [](const Entry& e) { return e.finished; });
+  std::erase_if(invokes_, [](const Invoke& i) { return i.finished; });
+}
+
+std::size_t Scheduler::routineCount() const {
+  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.finished; }));
+}
+
+std::size_t Scheduler::invokeCount() const {
+  return static_cast<std::size_t>(std::count_if(invokes_.begin(), invokes_.end(), [](const Invoke& i) { return !i.finished; }));
+}
+
+}  // namespace engine

@@ -1,0 +1,90 @@
+// Transform math; world values are cached and recomputed lazily after a change up the chain.
+#include "engine/core/Transform.h"
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/SceneObject.h"
+
+namespace engine {
+
+const Transform* Transform::parent() const {
+  const SceneObject* p = owner_.parent();
+  return p ? &p->transform() : nullptr;
+}
+
+void Transform::markDirty() {
+  dirty_ = true;
+  ++changeStamp_;
+  for (const auto& child : owner_.children()) child->transform().markDirty();
+}
+
+void Transform::setLocalPosition(const Vec3& p) {
+  localPosition_ = p;
+  markDirty();
+}
+void Transform::setLocalRotation(const Quat& q) {
+  localRotation_ = glm::normalize(q);
+  markDirty();
+}
+void Transform::setLocalScale(const Vec3& s) {
+  localScale_ = s;
+  markDirty();
+}
+
+const Mat4& Transform::localToWorldMatrix() const {
+  if (dirty_) {
+    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                 glm::scale(Mat4(1.0f), localScale_);
+    if (const Transform* p = parent()) {
+      world_ = p->localToWorldMatrix() * local;
+      worldRotation_ = glm::normalize(p->rotation() * localRotation_);
+    } else {
+      world_ = local;
+      worldRotation_ = localRotation_;
+    }
+    dirty_ = false;
+  }
+  return world_;
+}
+
+Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+
+Quat Transform::rotation() const {
+  localToWorldMatrix();
+  return worldRotation_;
+}
+
+Vec3 Transform::lossyScale() const {
+  const Transform* p = parent();
+  return p ? p->lossyScale() * localScale_ : localScale_;
+}
+
+void Transform::setPosition(const Vec3& p) {
+  if (const Transform* par = parent()) {
+    setLocalPosition(Vec3(glm::inverse(par->localToWorldMatrix()) * Vec4(p, 1.0f)));
+  } else {
+    setLocalPosition(p);
+  }
+}
+
+void Transform::setRotation(const Quat& q) {
+  if (const Transform* par = parent()) {
+    setLocalRotation(glm::inverse(par->rotation()) * q);
+  } else {
+    setLocalRotation(q);
+  }
+}
+
+void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {
+  const Vec3 dir = target - position();
+  if (glm::dot(dir, dir) < 1e-12f) return;
+  setRotation(lookRotation(dir, worldUp));
+}
+
+Vec3 Transform::transformPoint(const Vec3& local) const { return Vec3(localToWorldMatrix() * Vec4(local, 1.0f)); }
+
+Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
+  return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1.0f));
+}
+
+}  // namespace engine
