@@ -39,3 +39,20 @@ function(sightline_bench)
   set_target_properties(${ARG_NAME} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bench)
   sightline_warnings(${ARG_NAME})
 endfunction()
+
+# sightline_module(NAME <lib> DEPS ... SYSTEM_DEPS ...): a library of every .cpp in the calling
+# folder, so adding a file needs no CMake edit.
+function(sightline_module)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS;SYSTEM_DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  sightline_library(NAME ${ARG_NAME} SOURCES ${sources} DEPS ${ARG_DEPS} SYSTEM_DEPS ${ARG_SYSTEM_DEPS})
+endfunction()
+
+# sightline_test_folder(NAME <exe> DEPS ...): one test executable of every .cpp in the folder.
+function(sightline_test_folder)
+  cmake_parse_arguments(ARG "" "NAME" "DEPS" ${ARGN})
+  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(sources)
+    sightline_test(NAME ${ARG_NAME} SOURCES ${sources} DEPS ${ARG_DEPS})
+  endif()
+endfunction()

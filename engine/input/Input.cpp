@@ -1,0 +1,102 @@
+// Input state; events queued between frames are applied together in the input step.
+#include "engine/input/Input.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+
+namespace engine {
+
+Input& Input::of(Engine& engine) { return engine.service<Input>(); }
+Input* Input::find(Engine& engine) { return engine.findService<Input>(); }
+
+namespace {
+float clampAxis(float v) { return std::clamp(v, -1.0f, 1.0f); }
+}  // namespace
+
+float Input::keyboardAxis(std::string_view name) const {
+  auto pair = [&](Key neg1, Key neg2, Key pos1, Key pos2) {
+    float v = 0.0f;
+    if (held_[index(pos1)] || held_[index(pos2)]) v += 1.0f;
+    if (held_[index(neg1)] || held_[index(neg2)]) v -= 1.0f;
+    return v;
+  };
+  if (name == "Horizontal") return pair(Key::A, Key::Left, Key::D, Key::Right);
+  if (name == "Vertical") return pair(Key::S, Key::Down, Key::W, Key::Up);
+  return 0.0f;
+}
+
+float Input::getAxis(std::string_view name) const {
+  if (joystickActive_) {
+    if (name == "Horizontal") return clampAxis(joystick_.x);
+    if (name == "Vertical") return clampAxis(joystick_.y);
+  }
+  if (name == "Mouse X") return mouseDelta_.x;
+  if (name == "Mouse Y") return mouseDelta_.y;
+  if (name == "Mouse ScrollWheel") return scroll_;
+  if (touchOnly_) return 0.0f;
+  float value = keyboardAxis(name);
+  if (auto it = deviceAxes_.find(name); it != deviceAxes_.end() && value == 0.0f) value = it->second;
+  return clampAxis(value);
+}
+
+void Input::queueKey(Key key, bool down) { queue_.push_back({Event::Kind::Key, key, 0, down, {}, 0.0f, {}}); }
+void Input::queueMouseButton(int button, bool down) {
+  if (valid(button)) queue_.push_back({Event::Kind::Mouse, Key::Escape, button, down, {}, 0.0f, {}});
+}
+void Input::queuePointer(Vec2 position) {
+  queue_.push_back({Event::Kind::Pointer, Key::Escape, 0, false, position, 0.0f, {}});
+}
+void Input::queueMouseDelta(Vec2 delta) {
+  queue_.push_back({Event::Kind::MouseDelta, Key::Escape, 0, false, delta, 0.0f, {}});
+}
+void Input::queueScroll(float amount) {
+  queue_.push_back({Event::Kind::Scroll, Key::Escape, 0, false, {}, amount, {}});
+}
+void Input::queueDeviceAxis(std::string_view name, float value) {
+  queue_.push_back({Event::Kind::Axis, Key::Escape, 0, false, {}, value, std::string(name)});
+}
+void Input::queueClick(std::string path) {
+  queue_.push_back({Event::Kind::Click, Key::Escape, 0, false, {}, 0.0f, std::move(path)});
+}
+
+void Input::setJoystick(bool active, Vec2 value) {
+  joystickActive_ = active;
+  joystick_ = active ? value : Vec2(0.0f);
+}
+
+void Input::processInput(Engine&) {
+  down_.fill(false);
+  up_.fill(false);
+  mouseDown_.fill(false);
+  mouseUp_.fill(false);
+  mouseDelta_ = Vec2(0.0f);
+  scroll_ = 0.0f;
+  clicks_.clear();
+  for (const Event& e : queue_) {
+    switch (e.kind) {
+      case Event::Kind::Key: {
+        const std::size_t i = index(e.key);
+        if (e.down && !held_[i]) down_[i] = true;
+        if (!e.down && held_[i]) up_[i] = true;
+        held_[i] = e.down;
+        break;
+      }
+      case Event::Kind::Mouse: {
+        const auto b = static_cast<std::size_t>(e.button);
+        if (e.down && !mouseHeld_[b]) mouseDown_[b] = true;
+        if (!e.down && mouseHeld_[b]) mouseUp_[b] = true;
+        mouseHeld_[b] = e.down;
+        break;
+      }
+      case Event::Kind::Pointer: pointer_ = e.vec; break;
+      case Event::Kind::MouseDelta: mouseDelta_ += e.vec; break;
+      case Event::Kind::Scroll: scroll_ += e.value; break;
+      case Event::Kind::Axis: deviceAxes_[e.text] = clampAxis(e.value); break;
+      case Event::Kind::Click: clicks_.push_back(e.text); break;
+    }
+  }
+  queue_.clear();
+}
+
+}  // namespace engine

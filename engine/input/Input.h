@@ -1,0 +1,94 @@
+// Input state for one frame: named axes, keys, mouse buttons, pointer and touches.
+// Backends (SDL, scripted timelines) queue events; frame step 1 turns them into state, so every
+// component sees the same state for the whole frame.
+#pragma once
+
+#include <array>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Math.h"
+#include "engine/input/Key.h"
+
+namespace engine {
+
+class Engine;
+
+class Input : public EngineSystem {
+ public:
+  static Input& of(Engine& engine);
+  static Input* find(Engine& engine);
+
+  // --- what components read ------------------------------------------------------------------
+  // Named axis in -1..1: the on-screen joystick's value while one is active, otherwise the
+  // device's own (keyboard, gamepad, scripted). Unknown names read 0.
+  float getAxis(std::string_view name) const;
+  bool getKey(Key key) const { return held_[index(key)]; }
+  bool getKeyDown(Key key) const { return down_[index(key)]; }
+  bool getKeyUp(Key key) const { return up_[index(key)]; }
+  // Mouse buttons 0 (left), 1 (right), 2 (middle).
+  bool getMouseButton(int button) const { return valid(button) && mouseHeld_[button]; }
+  bool getMouseButtonDown(int button) const { return valid(button) && mouseDown_[button]; }
+  bool getMouseButtonUp(int button) const { return valid(button) && mouseUp_[button]; }
+  // Pointer position in screen pixels, origin at the bottom left.
+  Vec2 pointerPosition() const { return pointer_; }
+  bool pointerHeld() const { return mouseHeld_[0]; }
+  bool touchOnly() const { return touchOnly_; }
+  // A touch-only device has no keyboard or stick: device axes read 0.
+  void setTouchOnly(bool on) { touchOnly_ = on; }
+
+  // --- what backends feed (applied in the next frame's input step) ---------------------------
+  void queueKey(Key key, bool down);
+  void queueMouseButton(int button, bool down);
+  void queuePointer(Vec2 position);
+  // Mouse motion and wheel of this frame ("Mouse X", "Mouse Y", "Mouse ScrollWheel").
+  void queueMouseDelta(Vec2 delta);
+  void queueScroll(float amount);
+  // Sets a device axis (gamepad stick, scripted value); it keeps its value until set again.
+  void queueDeviceAxis(std::string_view name, float value);
+  // A click on the on-screen element of the object at this path, for scripted input.
+  void queueClick(std::string path);
+
+  // --- the on-screen joystick ----------------------------------------------------------------
+  // The joystick writes its deflection every frame while its object is active, and clears it
+  // when deactivated; while set it replaces the device's Horizontal/Vertical axes.
+  void setJoystick(bool active, Vec2 value);
+  bool joystickActive() const { return joystickActive_; }
+
+  // Object paths clicked this frame; the UI layer delivers them.
+  const std::vector<std::string>& clicks() const { return clicks_; }
+
+  void processInput(Engine& engine) override;
+
+ private:
+  static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
+  static std::size_t index(Key key) { return static_cast<std::size_t>(key); }
+  static bool valid(int button) { return button >= 0 && button < 3; }
+  float keyboardAxis(std::string_view name) const;
+
+  struct Event {
+    enum class Kind : std::uint8_t { Key, Mouse, Pointer, MouseDelta, Scroll, Axis, Click } kind;
+    Key key = Key::Escape;
+    int button = 0;
+    bool down = false;
+    Vec2 vec{0.0f};
+    float value = 0.0f;
+    std::string text;
+  };
+  std::vector<Event> queue_;
+  std::array<bool, kKeys> held_{}, down_{}, up_{};
+  std::array<bool, 3> mouseHeld_{}, mouseDown_{}, mouseUp_{};
+  Vec2 pointer_{0.0f};
+  Vec2 mouseDelta_{0.0f};
+  float scroll_ = 0.0f;
+  std::map<std::string, float, std::less<>> deviceAxes_;
+  std::vector<std::string> clicks_;
+  bool joystickActive_ = false;
+  Vec2 joystick_{0.0f};
+  bool touchOnly_ = false;
+};
+
+}  // namespace engine
