@@ -56,6 +56,7 @@ $(PRESETS): deps
 	cmake --build --preset $@ -j$(JOBS)
 
 play: release
+	@[ -x build/release/sightline ] || { echo "play: the build made no build/release/sightline" >&2; exit 1; }
 	build/release/sightline $(ARGS)
 
 test: asan
