@@ -49,6 +49,9 @@ class Engine {
   // absent.
   void activateScene(Scene& scene);
   std::vector<Scene*> loadedScenes() const;
+  // Destroys every object of the scene (with their last callbacks) and forgets the scene. The
+  // persistent scene is emptied but stays. Not for use inside a frame's callbacks.
+  void unloadScene(Scene& scene);
 
   SceneObject& createObject(std::string name, SceneObject* parent = nullptr);
   SceneObject& createObject(Scene& scene, std::string name, SceneObject* parent = nullptr);
@@ -126,7 +129,6 @@ class Engine {
   void processDestroyQueue();
   void destroyNow(SceneObject& object);
   void destroyComponentNow(Component& component);
-  void unloadScene(Scene& scene);
   void compactLists();
 
   Log log_;
