@@ -1,0 +1,78 @@
+// The coin store. The stored key is the source of truth; `totalEarnedCoins` is only a copy.
+#include "game/gameplay/StoreScriptHandler.h"
+
+#include "engine/core/Engine.h"
+#include "game/Prefs.h"
+
+namespace game {
+
+namespace {
+constexpr const char* kCoinsKey = "TotalCoinsEarned";
+constexpr const char* kFirstTimeKey = "FirstTimeComing_1";
+
+// Table entries out of range are a caller error; answer 0 and say so rather than read past the end.
+std::int32_t entryOf(const engine::Component& c, const std::vector<std::int32_t>& table, std::int32_t index,
+                     const char* tableName) {
+  if (index < 0 || static_cast<std::size_t>(index) >= table.size()) {
+    c.engine().log().error(std::string("StoreScriptHandler: ") + tableName + " has no entry " +
+                           std::to_string(index));
+    return 0;
+  }
+  return table[static_cast<std::size_t>(index)];
+}
+}  // namespace
+
+engine::Ref<StoreScriptHandler> StoreScriptHandler::storeScript;
+
+void StoreScriptHandler::describe(engine::TypeBuilder<StoreScriptHandler>& t) {
+  t.field("totalEarnedCoins", &StoreScriptHandler::totalEarnedCoins)
+      .field("rewardPerLevels", &StoreScriptHandler::rewardPerLevels)
+      .field("costOfProduct", &StoreScriptHandler::costOfProduct)
+      .op("firstTimeComing", &StoreScriptHandler::firstTimeComing)
+      .op("setTotalEarnedCoins", &StoreScriptHandler::setTotalEarnedCoins)
+      .op("getTotalEarnedCoins", &StoreScriptHandler::getTotalEarnedCoins)
+      .op("getRewardOfLevel", &StoreScriptHandler::getRewardOfLevel)
+      .op("buyCurrentProduct", &StoreScriptHandler::buyCurrentProduct)
+      .op("returnCostOfProduct", &StoreScriptHandler::returnCostOfProduct);
+}
+
+void StoreScriptHandler::awake() {
+  if (!storeScript) {
+    storeScript = this;
+  } else {
+    engine().destroy(object());
+  }
+  engine().dontDestroyOnLoad(object());
+}
+
+void StoreScriptHandler::firstTimeComing(std::int32_t temp) {
+  auto& store = prefs(*this);
+  if (store.getInt(kFirstTimeKey, 0) != 0) return;
+  store.setInt(kFirstTimeKey, 1);
+  setTotalEarnedCoins(temp);
+}
+
+void StoreScriptHandler::setTotalEarnedCoins(std::int32_t temp) {
+  totalEarnedCoins = temp;
+  prefs(*this).setInt(kCoinsKey, temp);
+}
+
+std::int32_t StoreScriptHandler::getTotalEarnedCoins() {
+  totalEarnedCoins = prefs(*this).getInt(kCoinsKey, 0);
+  return totalEarnedCoins;
+}
+
+std::int32_t StoreScriptHandler::getRewardOfLevel(std::int32_t temp) const {
+  return entryOf(*this, rewardPerLevels, temp, "rewardPerLevels");
+}
+
+bool StoreScriptHandler::buyCurrentProduct(std::int32_t temp) {
+  totalEarnedCoins = prefs(*this).getInt(kCoinsKey, 0);
+  return totalEarnedCoins >= entryOf(*this, costOfProduct, temp, "costOfProduct");
+}
+
+std::int32_t StoreScriptHandler::returnCostOfProduct(std::int32_t temp) const {
+  return entryOf(*this, costOfProduct, temp, "costOfProduct");
+}
+
+}  // namespace game
