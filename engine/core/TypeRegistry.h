@@ -133,41 +133,45 @@ class TypeBuilder {
 
   template <class R, class Owner>
   TypeBuilder& op(std::string name, R (Owner::*method)()) {
-    static_assert(std::is_base_of_v<Owner, T>);
-    OperationInfo o;
-    o.name = std::move(name);
-    o.isRoutine = detail::isRoutine<R>;
-    o.invoke = [method](Component& c, const Arg&) {
-      if constexpr (detail::isRoutine<R>) {
-        c.startRoutine((static_cast<T&>(c).*method)());
-      } else {
-        (static_cast<T&>(c).*method)();
-      }
-    };
-    info_.operations.push_back(std::move(o));
-    return *this;
+    return addOp<R, void>(std::move(name), [method](T& c, const Arg&) { return (c.*method)(); });
   }
-
+  template <class R, class Owner>
+  TypeBuilder& op(std::string name, R (Owner::*method)() const) {
+    return addOp<R, void>(std::move(name), [method](T& c, const Arg&) { return (c.*method)(); });
+  }
   template <class R, class Owner, class P>
   TypeBuilder& op(std::string name, R (Owner::*method)(P)) {
-    static_assert(std::is_base_of_v<Owner, T>);
     using Param = std::remove_cvref_t<P>;
-    OperationInfo o;
-    o.name = std::move(name);
-    o.arg = detail::ArgOf<Param>::kind;
-    o.isRoutine = detail::isRoutine<R>;
-    o.invoke = [method](Component& c, const Arg& a) {
-      if constexpr (detail::isRoutine<R>) {
-        c.startRoutine((static_cast<T&>(c).*method)(detail::ArgOf<Param>::get(a)));
-      } else {
-        (static_cast<T&>(c).*method)(detail::ArgOf<Param>::get(a));
-      }
-    };
-    info_.operations.push_back(std::move(o));
-    return *this;
+    return addOp<R, Param>(std::move(name),
+                           [method](T& c, const Arg& a) { return (c.*method)(detail::ArgOf<Param>::get(a)); });
+  }
+  template <class R, class Owner, class P>
+  TypeBuilder& op(std::string name, R (Owner::*method)(P) const) {
+    using Param = std::remove_cvref_t<P>;
+    return addOp<R, Param>(std::move(name),
+                           [method](T& c, const Arg& a) { return (c.*method)(detail::ArgOf<Param>::get(a)); });
   }
 
  private:
+  // Param is void for operations without an argument; a returned routine is started.
+  template <class R, class Param, class Call>
+  TypeBuilder& addOp(std::string name, Call call) {
+    static_assert(std::is_base_of_v<Component, T>);
+    OperationInfo o;
+    o.name = std::move(name);
+    if constexpr (!std::is_void_v<Param>) o.arg = detail::ArgOf<Param>::kind;
+    o.isRoutine = detail::isRoutine<R>;
+    o.invoke = [call](Component& c, const Arg& a) {
+      if constexpr (detail::isRoutine<R>) {
+        c.startRoutine(call(static_cast<T&>(c), a));
+      } else {
+        call(static_cast<T&>(c), a);
+      }
+    };
+    info_.operations.push_back(std::move(o));
+    return *this;
+  }
+
   TypeInfo& info_;
 };
 
