@@ -5,7 +5,9 @@
 
 namespace engine {
 
-Engine& Component::engine() const { return object_->engine(); }
+Engine& Component::engine() const {
+  return object_->engine();
+}
 
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
@@ -15,8 +17,7 @@ void Component::setEnabled(bool on) {
 
 RoutineId Component::startRoutine(Routine routine) {
   if (!object_ || !object_->activeInHierarchy()) {
-    if (object_)
-      engine().log().warning("routine not started: object '" + object_->path() + "' is inactive");
+    if (object_) engine().log().warning("routine not started: object '" + object_->path() + "' is inactive");
     return {};
   }
   return engine().scheduler().start(*this, std::move(routine));
@@ -48,7 +49,8 @@ void Component::invoke(std::string_view operation, double seconds) {
                          (type_ ? type_->name : "?"));
     return;
   }
-  engine().scheduler().invokeLater(*this, [this, op] { op->invoke(*this, {}); }, seconds);
+  engine().scheduler().invokeLater(
+      *this, [this, op] { op->invoke(*this, {}); }, seconds);
 }
 
 }  // namespace engine

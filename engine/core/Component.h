@@ -50,9 +50,9 @@ class Component : public Trackable {
   void invoke(std::string_view operation, double seconds);
 
   // Lifecycle, in the order an object lives through them.
-  virtual void awake() {}      // creation: once, when the object is first active
-  virtual void onEnable() {}   // after creation, and on every return to active and enabled
-  virtual void start() {}      // once, before the first frame
+  virtual void awake() {}     // creation: once, when the object is first active
+  virtual void onEnable() {}  // after creation, and on every return to active and enabled
+  virtual void start() {}     // once, before the first frame
   virtual void fixedUpdate() {}
   virtual void update() {}
   virtual void lateUpdate() {}

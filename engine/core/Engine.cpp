@@ -44,6 +44,12 @@ void Engine::activateScene(Scene& scene) {
   active_ = &scene;
   if (old && old != &scene && old != persistent_) unloadScene(*old);
   scene.live_ = true;
+  // Creation callbacks may move roots away (to the persistent scene) or add new ones: walk a
+  // snapshot, and then whatever was added meanwhile.
+  std::vector<Ref<SceneObject>> roots;
+  for (const auto& r : scene.roots_) roots.emplace_back(r.get());
+  for (auto& r : roots)
+    if (SceneObject* o = r.get()) o->refreshActive();
   for (std::size_t i = 0; i < scene.roots_.size(); ++i) scene.roots_[i]->refreshActive();
 }
 
@@ -114,7 +120,8 @@ SceneObject* findInScene(const Scene& scene, std::string_view path) {
   SceneObject* current = nullptr;
   while (start <= path.size()) {
     const std::size_t slash = path.find('/', start);
-    const std::string_view part = path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
+    const std::string_view part =
+        path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
     current = current ? current->findChild(part) : scene.findRoot(part);
     if (!current) return nullptr;
     if (slash == std::string_view::npos) break;

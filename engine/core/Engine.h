@@ -70,9 +70,8 @@ class Engine {
   T& addService(std::unique_ptr<T> service) {
     T& ref = *service;
     if constexpr (std::is_base_of_v<EngineSystem, T>) systems_.push_back(&ref);
-    services_.push_back({typeid(T), std::unique_ptr<void, void (*)(void*)>(service.release(), [](void* p) {
-                           delete static_cast<T*>(p);
-                         })});
+    services_.push_back({typeid(T), std::unique_ptr<void, void (*)(void*)>(
+                                        service.release(), [](void* p) { delete static_cast<T*>(p); })});
     return ref;
   }
   template <class T, class... Args>

@@ -16,10 +16,10 @@ class SceneObject;
 // One call: an operation of a component type on a target object, with its argument.
 struct EventCall {
   Ref<SceneObject> target;
-  const TypeInfo* type = nullptr;        // nullptr: an operation of the scene object itself
-  const OperationInfo* op = nullptr;     // nullptr with type nullptr: setActive(bool)
+  const TypeInfo* type = nullptr;     // nullptr: an operation of the scene object itself
+  const OperationInfo* op = nullptr;  // nullptr with type nullptr: setActive(bool)
   Arg arg;
-  std::string description;               // "Target.Type.op" for logs and dumps
+  std::string description;  // "Target.Type.op" for logs and dumps
 };
 
 class EventList {

@@ -32,7 +32,8 @@ Json writeObjectRef(const SceneObject* object) {
 std::string idOf(const Json& value) {
   if (value.is_null()) return "";
   if (value.is_string()) return value.get<std::string>();
-  if (value.is_object() && value.contains("ref") && value["ref"].is_string()) return value["ref"].get<std::string>();
+  if (value.is_object() && value.contains("ref") && value["ref"].is_string())
+    return value["ref"].get<std::string>();
   wrongType(value, "object id");
 }
 
@@ -79,7 +80,9 @@ void FieldCodec<Quat>::read(const Json& v, Quat& out, LoadContext&) {
   out = quatFromEuler(euler);
 }
 
-Json FieldCodec<Quat>::write(const Quat& v) { return VecCodec<3>::write(eulerFromQuat(v)); }
+Json FieldCodec<Quat>::write(const Quat& v) {
+  return VecCodec<3>::write(eulerFromQuat(v));
+}
 
 void FieldCodec<Ref<SceneObject>>::read(const Json& v, Ref<SceneObject>& out, LoadContext& ctx) {
   const std::string id = detail::idOf(v);

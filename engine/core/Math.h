@@ -3,7 +3,6 @@
 
 #include <cmath>
 
-#define GLM_FORCE_XYZW_ONLY
 #include <glm/glm.hpp>
 #include <glm/gtc/quaternion.hpp>
 
@@ -29,7 +28,9 @@ inline bool nearlyEqual(const Vec3& a, const Vec3& b) {
   return glm::dot(d, d) < kVectorEqualSq;
 }
 
-inline bool isZero(const Vec3& v) { return glm::dot(v, v) < kVectorEqualSq; }
+inline bool isZero(const Vec3& v) {
+  return glm::dot(v, v) < kVectorEqualSq;
+}
 
 // The world is Y-up and +Z is forward; a yaw of `degrees` looks along (sin, 0, cos).
 inline Vec3 yawDirection(float degrees) {

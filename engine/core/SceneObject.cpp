@@ -17,8 +17,12 @@ SceneObject::~SceneObject() {
   components_.clear();
 }
 
-Engine& SceneObject::engine() const { return scene_->engine(); }
-TypeRegistry& SceneObject::typeRegistry() const { return scene_->engine().types(); }
+Engine& SceneObject::engine() const {
+  return scene_->engine();
+}
+TypeRegistry& SceneObject::typeRegistry() const {
+  return scene_->engine().types();
+}
 
 void SceneObject::setActive(bool active) {
   if (activeSelf_ == active) return;
@@ -35,12 +39,19 @@ void SceneObject::refreshActive() {
   } else {
     engine().objectDeactivated(*this);
   }
-  // Callbacks may add or remove children; walk by index and re-read the size.
+  // Callbacks may add, move or remove children: walk a snapshot, then re-check the live list.
+  if (children_.empty()) return;
+  std::vector<Ref<SceneObject>> snapshot;
+  snapshot.reserve(children_.size());
+  for (const auto& c : children_) snapshot.emplace_back(c.get());
+  for (auto& c : snapshot)
+    if (SceneObject* child = c.get(); child && child->parent_ == this) child->refreshActive();
   for (std::size_t i = 0; i < children_.size(); ++i) children_[i]->refreshActive();
 }
 
 std::unique_ptr<SceneObject> SceneObject::detach(SceneObject& child) {
-  auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
+  auto it =
+      std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == &child; });
   if (it == children_.end()) return nullptr;
   std::unique_ptr<SceneObject> owned = std::move(*it);
   children_.erase(it);

@@ -90,7 +90,6 @@ class SceneObject : public Trackable {
   Transform transform_{*this};
 };
 
-
 template <class T>
 T& SceneObject::addComponent() {
   const TypeInfo& type = typeRegistry().template get<T>();

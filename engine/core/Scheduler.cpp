@@ -214,11 +214,13 @@ void Scheduler::compact() {
 }
 
 std::size_t Scheduler::routineCount() const {
-  return static_cast<std::size_t>(std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.finished; }));
+  return static_cast<std::size_t>(
+      std::count_if(entries_.begin(), entries_.end(), [](const Entry& e) { return !e.finished; }));
 }
 
 std::size_t Scheduler::invokeCount() const {
-  return static_cast<std::size_t>(std::count_if(invokes_.begin(), invokes_.end(), [](const Invoke& i) { return !i.finished; }));
+  return static_cast<std::size_t>(
+      std::count_if(invokes_.begin(), invokes_.end(), [](const Invoke& i) { return !i.finished; }));
 }
 
 }  // namespace engine

@@ -47,7 +47,9 @@ const Mat4& Transform::localToWorldMatrix() const {
   return world_;
 }
 
-Vec3 Transform::position() const { return Vec3(localToWorldMatrix()[3]); }
+Vec3 Transform::position() const {
+  return Vec3(localToWorldMatrix()[3]);
+}
 
 Quat Transform::rotation() const {
   localToWorldMatrix();
@@ -81,7 +83,9 @@ void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {
   setRotation(lookRotation(dir, worldUp));
 }
 
-Vec3 Transform::transformPoint(const Vec3& local) const { return Vec3(localToWorldMatrix() * Vec4(local, 1.0f)); }
+Vec3 Transform::transformPoint(const Vec3& local) const {
+  return Vec3(localToWorldMatrix() * Vec4(local, 1.0f));
+}
 
 Vec3 Transform::inverseTransformPoint(const Vec3& world) const {
   return Vec3(glm::inverse(localToWorldMatrix()) * Vec4(world, 1.0f));

@@ -23,7 +23,8 @@ class SceneObject;
 enum class ArgKind : std::uint8_t { None, Bool, Int, Float, String, Object, Asset };
 std::string_view toString(ArgKind kind);
 
-using Arg = std::variant<std::monostate, bool, int, float, std::string, Ref<SceneObject>, std::shared_ptr<Asset>>;
+using Arg =
+    std::variant<std::monostate, bool, int, float, std::string, Ref<SceneObject>, std::shared_ptr<Asset>>;
 ArgKind kindOf(const Arg& arg);
 
 struct FieldInfo {
@@ -142,14 +143,14 @@ class TypeBuilder {
   template <class R, class Owner, class P>
   TypeBuilder& op(std::string name, R (Owner::*method)(P)) {
     using Param = std::remove_cvref_t<P>;
-    return addOp<R, Param>(std::move(name),
-                           [method](T& c, const Arg& a) { return (c.*method)(detail::ArgOf<Param>::get(a)); });
+    return addOp<R, Param>(
+        std::move(name), [method](T& c, const Arg& a) { return (c.*method)(detail::ArgOf<Param>::get(a)); });
   }
   template <class R, class Owner, class P>
   TypeBuilder& op(std::string name, R (Owner::*method)(P) const) {
     using Param = std::remove_cvref_t<P>;
-    return addOp<R, Param>(std::move(name),
-                           [method](T& c, const Arg& a) { return (c.*method)(detail::ArgOf<Param>::get(a)); });
+    return addOp<R, Param>(
+        std::move(name), [method](T& c, const Arg& a) { return (c.*method)(detail::ArgOf<Param>::get(a)); });
   }
 
  private:

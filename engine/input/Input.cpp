@@ -7,11 +7,17 @@
 
 namespace engine {
 
-Input& Input::of(Engine& engine) { return engine.service<Input>(); }
-Input* Input::find(Engine& engine) { return engine.findService<Input>(); }
+Input& Input::of(Engine& engine) {
+  return engine.service<Input>();
+}
+Input* Input::find(Engine& engine) {
+  return engine.findService<Input>();
+}
 
 namespace {
-float clampAxis(float v) { return std::clamp(v, -1.0f, 1.0f); }
+float clampAxis(float v) {
+  return std::clamp(v, -1.0f, 1.0f);
+}
 }  // namespace
 
 float Input::keyboardAxis(std::string_view name) const {
@@ -40,7 +46,9 @@ float Input::getAxis(std::string_view name) const {
   return clampAxis(value);
 }
 
-void Input::queueKey(Key key, bool down) { queue_.push_back({Event::Kind::Key, key, 0, down, {}, 0.0f, {}}); }
+void Input::queueKey(Key key, bool down) {
+  queue_.push_back({Event::Kind::Key, key, 0, down, {}, 0.0f, {}});
+}
 void Input::queueMouseButton(int button, bool down) {
   if (valid(button)) queue_.push_back({Event::Kind::Mouse, Key::Escape, button, down, {}, 0.0f, {}});
 }
@@ -65,7 +73,28 @@ void Input::setJoystick(bool active, Vec2 value) {
   joystick_ = active ? value : Vec2(0.0f);
 }
 
-void Input::processInput(Engine&) {
+void Input::deliverClick(Engine& engine, const std::string& path) {
+  SceneObject* target = engine.find(path);
+  if (!target) {
+    engine.log().error("input: click on '" + path + "': no such object");
+    return;
+  }
+  if (!target->activeInHierarchy()) {
+    engine.log().warning("input: click on '" + path + "': the object is inactive");
+    return;
+  }
+  // Press, release and click, as a finger would; skip components that are not active and enabled.
+  std::vector<Ref<Component>> receivers;
+  for (const auto& c : target->components()) receivers.emplace_back(c.get());
+  for (auto& r : receivers)
+    if (r && r->isActiveAndEnabled()) r->onPointerDown();
+  for (auto& r : receivers)
+    if (r && r->isActiveAndEnabled()) r->onPointerUp();
+  for (auto& r : receivers)
+    if (r && r->isActiveAndEnabled()) r->onPointerClick();
+}
+
+void Input::processInput(Engine& engine) {
   down_.fill(false);
   up_.fill(false);
   mouseDown_.fill(false);
@@ -97,6 +126,8 @@ void Input::processInput(Engine&) {
     }
   }
   queue_.clear();
+  // Scripted clicks name their object; they reach it in the input step, before any start pass.
+  for (const std::string& path : clicks_) deliverClick(engine, path);
 }
 
 }  // namespace engine

@@ -49,7 +49,8 @@ class Input : public EngineSystem {
   void queueScroll(float amount);
   // Sets a device axis (gamepad stick, scripted value); it keeps its value until set again.
   void queueDeviceAxis(std::string_view name, float value);
-  // A click on the on-screen element of the object at this path, for scripted input.
+  // A click on the object at this path (scripted input): in the next input step its active
+  // components get onPointerDown, onPointerUp and onPointerClick. A missing object is logged.
   void queueClick(std::string path);
 
   // --- the on-screen joystick ----------------------------------------------------------------
@@ -58,7 +59,7 @@ class Input : public EngineSystem {
   void setJoystick(bool active, Vec2 value);
   bool joystickActive() const { return joystickActive_; }
 
-  // Object paths clicked this frame; the UI layer delivers them.
+  // Object paths clicked by script this frame (already delivered).
   const std::vector<std::string>& clicks() const { return clicks_; }
 
   void processInput(Engine& engine) override;
@@ -68,6 +69,7 @@ class Input : public EngineSystem {
   static std::size_t index(Key key) { return static_cast<std::size_t>(key); }
   static bool valid(int button) { return button >= 0 && button < 3; }
   float keyboardAxis(std::string_view name) const;
+  static void deliverClick(Engine& engine, const std::string& path);
 
   struct Event {
     enum class Kind : std::uint8_t { Key, Mouse, Pointer, MouseDelta, Scroll, Axis, Click } kind;

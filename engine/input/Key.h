@@ -8,8 +8,33 @@
 namespace engine {
 
 enum class Key : std::uint8_t {
-  Escape, P, W, A, S, D, Up, Down, Left, Right, Space, Return, Tab, Backspace,
-  Num0, Num1, Num2, Num3, Num4, Num5, Num6, Num7, Num8, Num9, F1, F2, F12,
+  Escape,
+  P,
+  W,
+  A,
+  S,
+  D,
+  Up,
+  Down,
+  Left,
+  Right,
+  Space,
+  Return,
+  Tab,
+  Backspace,
+  Num0,
+  Num1,
+  Num2,
+  Num3,
+  Num4,
+  Num5,
+  Num6,
+  Num7,
+  Num8,
+  Num9,
+  F1,
+  F2,
+  F12,
   Count
 };
 

@@ -74,7 +74,8 @@ struct Parser {
   ObjectDef object(const OJson& in, const std::string& scope, int depth) const {
     const std::string label = labelOf(in);
     if (!in.is_object()) fail(label, "", "expected an object, got " + in.dump());
-    if (depth > kMaxTemplateDepth) fail(label, "template", "templates nest too deep (a template that uses itself?)");
+    if (depth > kMaxTemplateDepth)
+      fail(label, "template", "templates nest too deep (a template that uses itself?)");
 
     OJson o = in;
     std::string innerScope = scope;
@@ -136,8 +137,9 @@ struct Parser {
         if (!v.is_array()) fail(label, "children", "expected an array");
         for (const auto& c : v) def.children.push_back(object(c, innerScope, depth + 1));
       } else {
-        fail(label, key, "unknown key (object keys: id, name, tag, layer, active, persistent, position, "
-                         "rotation, scale, components, children, template, overrides)");
+        fail(label, key,
+             "unknown key (object keys: id, name, tag, layer, active, persistent, position, "
+             "rotation, scale, components, children, template, overrides)");
       }
     }
     if (!o.contains("name") && !def.id.empty()) def.name = o["id"].get<std::string>();

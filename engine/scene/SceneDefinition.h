@@ -16,7 +16,7 @@ struct ComponentDef {
   std::string type;
   bool enabled = true;
   nlohmann::json fields;  // field name -> value
-  std::string scope;              // id prefix of the template instance it came from, "" at top level
+  std::string scope;      // id prefix of the template instance it came from, "" at top level
 };
 
 struct ObjectDef {

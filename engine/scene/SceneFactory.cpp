@@ -17,7 +17,8 @@ namespace {
 // "e1.mesh" if that exists, else the top-level "mesh".
 class ScopedContext : public LoadContext {
  public:
-  ScopedContext(Engine& engine, const std::map<std::string, SceneObject*>& ids) : engine_(engine), ids_(ids) {}
+  ScopedContext(Engine& engine, const std::map<std::string, SceneObject*>& ids)
+      : engine_(engine), ids_(ids) {}
   void setScope(const std::string& scope) { scope_ = scope; }
 
   SceneObject& resolveObject(const std::string& id) override {
@@ -45,7 +46,8 @@ class ScopedContext : public LoadContext {
 };
 }  // namespace
 
-void SceneFactory::create(const ObjectDef& def, Scene& scene, SceneObject* parent, std::vector<Pending>& pending) {
+void SceneFactory::create(const ObjectDef& def, Scene& scene, SceneObject* parent,
+                          std::vector<Pending>& pending) {
   SceneObject& object = engine_.createObject(scene, def.name, parent);
   object.setTag(def.tag);
   object.setLayer(def.layer);
@@ -54,7 +56,8 @@ void SceneFactory::create(const ObjectDef& def, Scene& scene, SceneObject* paren
   object.transform().setLocalEulerAngles(def.rotation);
   object.transform().setLocalScale(def.scale);
   if (!def.id.empty()) {
-    if (!byId_.emplace(def.id, &object).second) throw SceneError(file_, def.label, "id", "the id is used twice");
+    if (!byId_.emplace(def.id, &object).second)
+      throw SceneError(file_, def.label, "id", "the id is used twice");
   }
   for (const ComponentDef& c : def.components) {
     const TypeInfo* type = engine_.types().find(c.type);

@@ -29,7 +29,8 @@ SceneList SceneList::read(const std::filesystem::path& listFile) {
   for (const auto& e : root["scenes"]) {
     if (!e.is_object() || !e.contains("index") || !e["index"].is_number_integer() || !e.contains("name") ||
         !e["name"].is_string() || !e.contains("file") || !e["file"].is_string())
-      throw SceneError(label, "", "scenes", "each entry needs index (int), name and file (strings): " + e.dump());
+      throw SceneError(label, "", "scenes",
+                       "each entry needs index (int), name and file (strings): " + e.dump());
     SceneEntry entry{e["index"].get<int>(), e["name"].get<std::string>(), e["file"].get<std::string>()};
     if (!indices.insert(entry.index).second)
       throw SceneError(label, "", "scenes", "build index " + std::to_string(entry.index) + " is used twice");

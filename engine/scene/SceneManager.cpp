@@ -16,8 +16,12 @@ constexpr float kProgressBuilt = 0.9f;
 SceneManager::SceneManager(Engine& engine, std::filesystem::path assetsRoot, SceneList list)
     : engine_(engine), assetsRoot_(std::move(assetsRoot)), list_(std::move(list)) {}
 
-SceneManager& SceneManager::of(Engine& engine) { return engine.service<SceneManager>(); }
-SceneManager* SceneManager::find(Engine& engine) { return engine.findService<SceneManager>(); }
+SceneManager& SceneManager::of(Engine& engine) {
+  return engine.service<SceneManager>();
+}
+SceneManager* SceneManager::find(Engine& engine) {
+  return engine.findService<SceneManager>();
+}
 
 std::optional<SceneManager::Target> SceneManager::resolve(std::string_view key) const {
   if (const SceneEntry* e = list_.find(key)) return Target{e->name, assetsRoot_ / e->file, e->index};
@@ -59,8 +63,25 @@ void SceneManager::activate(const SceneDefinition& def, const Target& target) {
 
 void SceneManager::loadNow(std::string_view key) {
   const auto target = resolve(key);
-  if (!target) throw SceneError(std::string(key), "", "", "no such scene in the scene list, and no such file");
+  if (!target)
+    throw SceneError(std::string(key), "", "", "no such scene in the scene list, and no such file");
   activate(readSceneFile(target->file, assetsRoot_), *target);
+}
+
+PreparedScene SceneManager::prepare(std::string_view key) {
+  const auto target = resolve(key);
+  if (!target)
+    throw SceneError(std::string(key), "", "", "no such scene in the scene list, and no such file");
+  PreparedScene prepared{readSceneFile(target->file, assetsRoot_), nullptr};
+  const std::string name = target->index >= 0 ? target->name : prepared.definition.name;
+  prepared.scene = &buildScene(engine_, prepared.definition, name, target->index);
+  return prepared;
+}
+
+void SceneManager::activate(PreparedScene& prepared) {
+  if (!prepared.scene) return;
+  goLive(engine_, prepared.definition, *prepared.scene);
+  prepared.scene = nullptr;
 }
 
 void SceneManager::loadFromString(const std::string& json, const std::string& label) {
@@ -94,8 +115,12 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(std::string_view key) {
   return load;
 }
 
-std::string SceneManager::activeSceneName() const { return engine_.activeScene().name(); }
-int SceneManager::activeSceneIndex() const { return engine_.activeScene().buildIndex(); }
+std::string SceneManager::activeSceneName() const {
+  return engine_.activeScene().name();
+}
+int SceneManager::activeSceneIndex() const {
+  return engine_.activeScene().buildIndex();
+}
 
 void SceneManager::advance(AsyncLoad& load) {
   try {
@@ -106,8 +131,8 @@ void SceneManager::advance(AsyncLoad& load) {
         load.progress_ = kProgressRead;
         break;
       case AsyncLoad::Stage::Read:
-        load.scene_ = &buildScene(engine_, *load.definition_, load.index_ >= 0 ? load.name_ : load.definition_->name,
-                                  load.index_);
+        load.scene_ = &buildScene(engine_, *load.definition_,
+                                  load.index_ >= 0 ? load.name_ : load.definition_->name, load.index_);
         load.stage_ = AsyncLoad::Stage::Built;
         load.progress_ = kProgressBuilt;
         break;

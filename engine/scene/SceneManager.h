@@ -42,6 +42,12 @@ class AsyncLoad {
   Scene* scene_ = nullptr;
 };
 
+// A scene built but not yet live; nothing of it has run.
+struct PreparedScene {
+  SceneDefinition definition;
+  Scene* scene = nullptr;
+};
+
 class SceneManager : public EngineSystem {
  public:
   SceneManager(Engine& engine, std::filesystem::path assetsRoot, SceneList list);
@@ -54,6 +60,11 @@ class SceneManager : public EngineSystem {
   // Loads a scene from the list by build index or name, or a scene file by path, now (outside a
   // frame). Throws SceneError; the current scene is kept then.
   void loadNow(std::string_view key);
+  // Builds a scene now without bringing it to life, so every error shows before anything runs.
+  // Throws SceneError.
+  PreparedScene prepare(std::string_view key);
+  // Brings a prepared scene to life, replacing the active one.
+  void activate(PreparedScene& prepared);
   // Builds and activates a scene from JSON text now; for tests and tools. Throws SceneError.
   void loadFromString(const std::string& json, const std::string& label = "inline scene");
 
@@ -63,7 +74,9 @@ class SceneManager : public EngineSystem {
   // Loads over the next frames; replaces the scene at a frame boundary. Never null: a failed
   // load reports done with failed() set and keeps the current scene.
   std::shared_ptr<AsyncLoad> loadSceneAsync(std::string_view key);
-  std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex) { return loadSceneAsync(std::to_string(buildIndex)); }
+  std::shared_ptr<AsyncLoad> loadSceneAsync(int buildIndex) {
+    return loadSceneAsync(std::to_string(buildIndex));
+  }
 
   std::string activeSceneName() const;
   int activeSceneIndex() const;

@@ -50,6 +50,8 @@ nlohmann::json dumpState(Engine& engine) {
   return root;
 }
 
-std::string dumpStateText(Engine& engine) { return dumpState(engine).dump(2) + "\n"; }
+std::string dumpStateText(Engine& engine) {
+  return dumpState(engine).dump(2) + "\n";
+}
 
 }  // namespace engine

@@ -1,0 +1,28 @@
+// The build settings file (assets/settings.json): the start scene, the ad client's app key,
+// the external page addresses and the host the connectivity test pings. Nothing here is
+// compiled in; a missing file gives the documented defaults.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace engine {
+class Log;
+}
+
+namespace app {
+
+struct BuildSettings {
+  std::string startScene = "0";
+  std::string adAppKey;
+  std::string privacyPolicyUrl;
+  std::string developerPageUrl;
+  std::string storePageUrl;
+  std::string pingHost = "127.0.0.1";
+
+  // Reads the file; unknown keys and wrong types are errors (std::runtime_error naming the key).
+  static BuildSettings read(const std::filesystem::path& file);
+};
+
+}  // namespace app

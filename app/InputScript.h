@@ -1,0 +1,50 @@
+// A timeline of scripted input for headless runs: per frame, axis values, key presses and
+// releases, pointer moves and clicks on objects by path.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "engine/core/Math.h"
+#include "engine/input/Key.h"
+
+namespace engine {
+class Input;
+}
+
+namespace app {
+
+struct InputEvent {
+  enum class Kind : std::uint8_t { Axis, KeyDown, KeyUp, Click, Pointer, MouseDown, MouseUp, Scroll };
+  std::uint64_t frame = 0;
+  Kind kind = Kind::Axis;
+  std::string name;  // axis name or object path
+  engine::Key key = engine::Key::Escape;
+  float value = 0.0f;
+  engine::Vec2 position{0.0f};
+  int button = 0;
+};
+
+class InputScriptError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class InputScript {
+ public:
+  // Parses {"events": [...]}; throws InputScriptError naming the file, the event and the problem.
+  static InputScript parse(const std::string& text, const std::string& label);
+  static InputScript read(const std::filesystem::path& file);
+
+  // Queues the events of `frame` (1 = the first frame) into the input state.
+  void feed(std::uint64_t frame, engine::Input& input) const;
+  const std::vector<InputEvent>& events() const { return events_; }
+
+ private:
+  std::vector<InputEvent> events_;  // sorted by frame, file order within a frame
+};
+
+}  // namespace app

@@ -1,0 +1,49 @@
+// Everything the command line can ask of a run, checked before anything runs.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace app {
+
+struct PrefValue {
+  std::string key;
+  std::variant<std::int32_t, float> value;
+};
+
+struct FrameFile {
+  std::uint64_t frame = 0;
+  std::filesystem::path file;
+};
+
+struct RunOptions {
+  bool headless = false;
+  std::string scene;         // build index, name or file; empty: the start scene of the build settings
+  std::uint64_t frames = 0;  // 0: until quit (window) or 600 frames (headless)
+  double dt = 1.0 / 60.0;
+  std::optional<std::filesystem::path> dataDir;
+  std::optional<std::filesystem::path> assetsDir;
+  std::vector<PrefValue> prefs;
+  std::optional<std::filesystem::path> inputFile;
+  std::vector<FrameFile> dumps;
+  std::vector<FrameFile> screenshots;
+  std::optional<std::filesystem::path> logFile;
+  std::string device;
+  bool quiet = false;
+};
+
+// A command line that cannot run: the message says which option and what is wrong.
+struct UsageError {
+  std::string message;
+  int exitCode = 2;
+};
+
+// Parses argv. Returns the options, or a UsageError (also for --help, with exit code 0 and the
+// help text as the message).
+std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv);
+
+}  // namespace app

@@ -1,0 +1,51 @@
+// Engine assembly. Services are installed in frame-hook order: input first, scene switching last.
+#include "app/Runtime.h"
+
+#include <cstdlib>
+
+#include "engine/input/Input.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/store/DataDirectory.h"
+#include "engine/store/MemoryStore.h"
+#include "engine/store/SqliteStore.h"
+#include "game/GameTypes.h"
+
+namespace app {
+
+std::optional<std::filesystem::path> findAssetsRoot(const std::filesystem::path& executable) {
+  std::error_code ec;
+  if (const char* env = std::getenv("SIGHTLINE_ASSETS"); env && *env) return std::filesystem::path(env);
+  const auto dir = std::filesystem::weakly_canonical(executable, ec).parent_path();
+  for (const auto& candidate : {dir / "assets", dir / ".." / ".." / "assets", dir / ".." / "assets"})
+    if (std::filesystem::is_regular_file(candidate / "scenes.json", ec))
+      return std::filesystem::weakly_canonical(candidate, ec);
+  return std::nullopt;
+}
+
+Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
+  settings_ = BuildSettings::read(config.assetsRoot / "settings.json");
+  engine_ = std::make_unique<engine::Engine>();
+  engine::Engine& e = *engine_;
+  e.log().setConsole(config.consoleLog);
+  game::registerGameTypes(e.types());
+  e.emplaceService<engine::Input>();
+  e.emplaceService<engine::SceneManager>(e, config.assetsRoot,
+                                         engine::SceneList::read(config.assetsRoot / "scenes.json"));
+}
+
+Runtime::~Runtime() {
+  engine_.reset();
+}
+
+void Runtime::openStore() {
+  engine::Engine& e = *engine_;
+  if (config_.dataDir) {
+    std::unique_ptr<engine::ProgressStore> store =
+        engine::SqliteStore::open(*config_.dataDir / engine::kProgressFileName, e.log());
+    e.addService<engine::ProgressStore>(std::move(store));
+  } else {
+    e.addService<engine::ProgressStore>(std::make_unique<engine::MemoryStore>());
+  }
+}
+
+}  // namespace app

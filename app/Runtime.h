@@ -1,0 +1,44 @@
+// Puts an engine together with every service the game needs, the way the app and the end-to-end
+// tests both run it.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include "app/BuildSettings.h"
+#include "engine/core/Engine.h"
+
+namespace app {
+
+struct RuntimeConfig {
+  std::filesystem::path assetsRoot;
+  // Where the progress file lives; nullopt keeps progress in memory (tests).
+  std::optional<std::filesystem::path> dataDir;
+  bool consoleLog = true;
+};
+
+// The assets folder: $SIGHTLINE_ASSETS, else "assets" next to the executable, else the source
+// tree's assets two levels up from a build folder (build/<preset>/sightline).
+std::optional<std::filesystem::path> findAssetsRoot(const std::filesystem::path& executable);
+
+class Runtime {
+ public:
+  // Throws engine::SceneError for a bad scene list, std::runtime_error for bad settings.
+  explicit Runtime(const RuntimeConfig& config);
+  ~Runtime();
+
+  engine::Engine& engine() { return *engine_; }
+  const BuildSettings& settings() const { return settings_; }
+
+  // Opens the progress store (file or memory). Separate from construction so a run can check
+  // all of its input before anything is written.
+  void openStore();
+
+ private:
+  RuntimeConfig config_;
+  BuildSettings settings_;
+  std::unique_ptr<engine::Engine> engine_;
+};
+
+}  // namespace app
