@@ -14,6 +14,14 @@ namespace engine {
 namespace {
 // Accumulated frame times carry rounding error; a wait that is over by less than this counts.
 constexpr double kTimeSlack = 1e-9;
+// The time scale is a float, off by up to 6e-8 of itself (0.01f is 0.0099999998), and a wait of
+// scaled time inherits that error: without this share of slack, 2 s at scale 0.01 would end one
+// frame after 200 s.
+constexpr double kScaleRounding = 1e-7;
+
+double scaledWait(double seconds) {
+  return seconds - seconds * kScaleRounding;
+}
 }  // namespace
 
 Scheduler::Scheduler(const Time& time, Log& log) : time_(time), log_(log) {}
@@ -24,7 +32,7 @@ Scheduler::~Scheduler() {
 }
 
 bool Scheduler::resume(Routine::Handle handle, Component& owner, RoutineId id) {
-  running_.push_back(id);
+  running_.push_back({id, &owner});
   handle.promise().waitKind = WaitKind::None;
   handle.resume();
   running_.pop_back();
@@ -49,7 +57,7 @@ void Scheduler::arm(Entry& e) {
   e.kind = p.waitKind;
   e.frame = time_.frameCount();
   switch (p.waitKind) {
-    case WaitKind::ScaledSeconds: e.due = time_.time() + p.waitSeconds; break;
+    case WaitKind::ScaledSeconds: e.due = time_.time() + scaledWait(p.waitSeconds); break;
     case WaitKind::RealSeconds: e.due = time_.unscaledTime() + p.waitSeconds; break;
     default: e.due = 0.0; break;
   }
@@ -80,7 +88,7 @@ RoutineId Scheduler::invokeLater(Component& owner, std::function<void()> fn, dou
   inv.fn = std::move(fn);
   inv.owner = &owner;
   inv.ownerLife = owner.lifeToken();
-  inv.due = time_.time() + seconds;
+  inv.due = time_.time() + scaledWait(seconds);
   inv.frame = time_.frameCount();
   inv.id = RoutineId{nextId_++};
   ++owner.routineCount_;
@@ -99,10 +107,15 @@ void Scheduler::finish(Entry& e) {
   }
 }
 
+void Scheduler::requestStop(RoutineId id) {
+  if (std::find(stopRequested_.begin(), stopRequested_.end(), id) == stopRequested_.end())
+    stopRequested_.push_back(id);
+}
+
 void Scheduler::stop(RoutineId id) {
   if (!id) return;
   if (isOnStack(id)) {
-    stopRequested_.push_back(id);
+    requestStop(id);
     return;
   }
   for (auto& e : entries_)
@@ -120,14 +133,12 @@ void Scheduler::stop(RoutineId id) {
 
 void Scheduler::stopRoutines(const Component& owner) {
   if (owner.routineCount_ == 0) return;
-  for (auto& e : entries_) {
-    if (e.finished || e.owner != &owner) continue;
-    if (isOnStack(e.id)) {
-      stopRequested_.push_back(e.id);
-    } else {
-      finish(e);
-    }
-  }
+  // Routines executing now end when they next suspend. A routine in its first step is not in
+  // entries_ yet, so the running stack is the only place that knows it.
+  for (const Running& r : running_)
+    if (r.owner == &owner) requestStop(r.id);
+  for (auto& e : entries_)
+    if (!e.finished && e.owner == &owner && !isOnStack(e.id)) finish(e);
   if (!stepping_) compact();
 }
 
@@ -153,7 +164,7 @@ bool Scheduler::isRunning(RoutineId id) const {
 }
 
 bool Scheduler::isOnStack(RoutineId id) const {
-  return std::find(running_.begin(), running_.end(), id) != running_.end();
+  return std::any_of(running_.begin(), running_.end(), [id](const Running& r) { return r.id == id; });
 }
 
 bool Scheduler::due(const Entry& e) const {
@@ -201,8 +212,18 @@ void Scheduler::step() {
     if (inv.frame >= time_.frameCount() || time_.time() + kTimeSlack < inv.due) continue;
     inv.finished = true;
     --inv.owner->routineCount_;
-    auto fn = std::move(inv.fn);  // the vector may grow while it runs
-    fn();
+    // The vector may grow while it runs, and the owner may go with a scene it unloads.
+    auto fn = std::move(inv.fn);
+    const std::shared_ptr<const LifeToken> life = inv.ownerLife;
+    const Component* owner = inv.owner;
+    try {
+      fn();
+    } catch (const std::exception& e) {
+      log_.error("invocation on '" + (life->alive ? owner->object().path() : std::string("?")) +
+                 "' failed: " + e.what());
+    } catch (...) {
+      log_.error("invocation on '" + (life->alive ? owner->object().path() : std::string("?")) + "' failed");
+    }
   }
   stepping_ = false;
   compact();

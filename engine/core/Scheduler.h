@@ -74,7 +74,13 @@ class Scheduler {
   std::vector<Entry> entries_;
   std::vector<Invoke> invokes_;
   std::uint64_t nextId_ = 1;
-  std::vector<RoutineId> running_;        // routines executing now, innermost last
+  struct Running {
+    RoutineId id;
+    const Component* owner;
+  };
+  void requestStop(RoutineId id);
+
+  std::vector<Running> running_;          // routines executing now, innermost last
   std::vector<RoutineId> stopRequested_;  // asked to stop while executing
 
   bool stepping_ = false;
