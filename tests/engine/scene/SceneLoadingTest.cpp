@@ -132,8 +132,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadScene{"self-using template", R"({"templates": {"T": {"children": [{"template": "T", "id": "x"}]}},
                    "objects": [{"id": "a", "template": "T"}]})",
                  "'x'", "template", "nest too deep"}),
-    [](const auto& info) {
-      std::string n = info.param.what;
+    [](const auto& p) {
+      std::string n = p.param.what;
       for (char& ch : n)
         if (!std::isalnum(static_cast<unsigned char>(ch))) ch = '_';
       return n;

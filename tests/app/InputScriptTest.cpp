@@ -1,0 +1,68 @@
+// Scripted input timelines: what each event does to the input state, and what a bad one says.
+#include "app/InputScript.h"
+
+#include <gtest/gtest.h>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+
+namespace app {
+namespace {
+
+TEST(InputScript, EventsReachTheInputStateInTheirFrame) {
+  engine::Engine e;
+  e.log().setConsole(false);
+  auto& input = e.emplaceService<engine::Input>();
+  const auto script = InputScript::parse(R"({"events": [
+      {"frame": 2, "axis": "Horizontal", "value": 0.5},
+      {"frame": 2, "key": "Escape"},
+      {"frame": 4, "key": "P", "action": "down"},
+      {"frame": 6, "key": "P", "action": "up"}]})",
+                                         "t.json");
+  std::vector<std::string> seen;
+  for (std::uint64_t f = 1; f <= 7; ++f) {
+    script.feed(f, input);
+    e.step(1.0 / 60.0);
+    std::string s;
+    if (input.getAxis("Horizontal") != 0.0f) s += "H";
+    if (input.getKeyDown(engine::Key::Escape)) s += "Esc";
+    if (input.getKeyUp(engine::Key::Escape)) s += "esc";
+    if (input.getKey(engine::Key::P)) s += "P";
+    seen.push_back(s);
+  }
+  // A press is down in its frame and up in the next; an axis keeps its value.
+  EXPECT_EQ(seen, (std::vector<std::string>{"", "HEsc", "Hesc", "HP", "HP", "H", "H"}));
+}
+
+struct BadScript {
+  const char* json;
+  const char* message;
+};
+class BadScriptTest : public ::testing::TestWithParam<BadScript> {};
+
+TEST_P(BadScriptTest, NamesTheEventAndTheProblem) {
+  try {
+    (void)InputScript::parse(GetParam().json, "in.json");
+    FAIL() << "accepted a bad script";
+  } catch (const InputScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("in.json", 0), 0u) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadScriptTest,
+    ::testing::Values(BadScript{"[1, 2]", "expected {\"events\": [...]}"},
+                      BadScript{R"({"events": [{"axis": "Horizontal", "value": 1}]})", "event 0: \"frame\""},
+                      BadScript{R"({"events": [{"frame": 0, "key": "P"}]})", "from 1"},
+                      BadScript{R"({"events": [{"frame": 1, "axis": "Horizontal", "value": 2}]})", "-1 to 1"},
+                      BadScript{R"({"events": [{"frame": 1, "key": "p"}]})", "unknown key \"p\""},
+                      BadScript{R"({"events": [{"frame": 1, "key": "P", "action": "hold"}]})", "\"action\""},
+                      BadScript{R"({"events": [{"frame": 1, "click": ""}]})", "object path"},
+                      BadScript{R"({"events": [{"frame": 1}]})", "exactly one of"},
+                      BadScript{R"({"events": [{"frame": 1, "key": "P", "colour": 1}]})",
+                                "unknown key \"colour\""},
+                      BadScript{"{\"events\": [", "not valid JSON"}));
+
+}  // namespace
+}  // namespace app
