@@ -1,0 +1,78 @@
+// Camera matrices. Engine space is left-handed (+Z forward, +X right); GL's eye space is
+// right-handed looking down -Z, so the view matrix mirrors Z. Mirroring also flips winding,
+// which is why front faces are the clockwise ones.
+#include "engine/render/Camera.h"
+
+#include <algorithm>
+
+#include <glm/gtc/matrix_transform.hpp>
+
+#include "engine/core/Engine.h"
+#include "engine/render/RenderList.h"
+
+namespace engine {
+
+void Camera::describe(TypeBuilder<Camera>& t) {
+  t.field("fieldOfView", &Camera::fieldOfView)
+      .field("nearClipPlane", &Camera::nearClipPlane)
+      .field("farClipPlane", &Camera::farClipPlane)
+      .field("backgroundColor", &Camera::backgroundColor)
+      .field("depth", &Camera::depth);
+}
+
+Camera* Camera::main(Engine& engine) {
+  auto* list = engine.findService<RenderList>();
+  if (!list) return nullptr;
+  Camera* best = nullptr;
+  bool bestTagged = false;
+  for (Camera* c : list->cameras) {
+    const bool tagged = c->object().compareTag("MainCamera");
+    if (!best || (tagged && !bestTagged) || (tagged == bestTagged && c->depth > best->depth)) {
+      best = c;
+      bestTagged = tagged;
+    }
+  }
+  return best;
+}
+
+Mat4 Camera::viewMatrix() const {
+  const Transform& t = object().transform();
+  // Only position and rotation: a scaled camera object must not scale the world.
+  const Mat4 pose = glm::translate(Mat4(1.0f), t.position()) * glm::mat4_cast(t.rotation());
+  return glm::scale(Mat4(1.0f), Vec3(1.0f, 1.0f, -1.0f)) * glm::inverse(pose);
+}
+
+Mat4 Camera::projectionMatrix(float aspect) const {
+  const float nearPlane = std::max(nearClipPlane, 1e-4f);
+  const float farPlane = std::max(farClipPlane, nearPlane * 1.001f);
+  return glm::perspective(glm::radians(std::clamp(fieldOfView, 1.0f, 179.0f)), std::max(aspect, 1e-4f),
+                          nearPlane, farPlane);
+}
+
+Vec3 Camera::worldToScreenPoint(const Vec3& world, Vec2 screenSize) const {
+  const Vec4 eye = viewMatrix() * Vec4(world, 1.0f);
+  const Vec4 clip = projectionMatrix(screenSize.x / std::max(screenSize.y, 1.0f)) * eye;
+  const float w = std::abs(clip.w) > 1e-8f ? clip.w : 1e-8f;
+  const Vec2 ndc(clip.x / w, clip.y / w);
+  return {(ndc.x * 0.5f + 0.5f) * screenSize.x, (ndc.y * 0.5f + 0.5f) * screenSize.y, -eye.z};
+}
+
+Ray Camera::screenPointToRay(Vec2 pixel, Vec2 screenSize) const {
+  const Mat4 inv = glm::inverse(projectionMatrix(screenSize.x / std::max(screenSize.y, 1.0f)) * viewMatrix());
+  const Vec2 ndc(pixel.x / std::max(screenSize.x, 1.0f) * 2.0f - 1.0f,
+                 pixel.y / std::max(screenSize.y, 1.0f) * 2.0f - 1.0f);
+  Vec4 nearPoint = inv * Vec4(ndc, -1.0f, 1.0f);
+  Vec4 farPoint = inv * Vec4(ndc, 1.0f, 1.0f);
+  nearPoint /= nearPoint.w;
+  farPoint /= farPoint.w;
+  return {Vec3(nearPoint), glm::normalize(Vec3(farPoint - nearPoint))};
+}
+
+void Camera::onEnable() {
+  RenderList::of(engine()).cameras.add(this);
+}
+void Camera::onDisable() {
+  RenderList::of(engine()).cameras.remove(this);
+}
+
+}  // namespace engine
