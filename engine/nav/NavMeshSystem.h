@@ -1,0 +1,125 @@
+// The navigation service: builds the mesh from the scene's static walkable geometry, keeps the
+// agents on a Detour crowd and moves their objects in the agents' frame step (step 6).
+//
+// Geometry comes from NavMeshSurface (walkable boxes) and NavMeshObstacle (blocking boxes)
+// components that are active and enabled, plus any geometry sources a module registers (a
+// physics integration can feed its static colliders that way). Enabling or disabling a marker
+// marks the mesh stale; it is rebuilt before the next agents' step or route request, and a
+// geometry built before is taken from the in-memory cache, keyed by a hash of geometry and
+// settings, so reloading a level costs nothing.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/core/EngineSystem.h"
+#include "engine/core/Math.h"
+#include "engine/nav/NavGeometry.h"
+#include "engine/nav/NavMeshBuilder.h"
+
+namespace engine {
+
+class Engine;
+class NavMeshAgent;
+
+struct NavMeshSystemSettings {
+  NavMeshBuildSettings build;
+  // How far from the mesh a destination or an agent's position may lie and still be placed.
+  Vec3 queryHalfExtents{2.0f, 4.0f, 2.0f};
+  int maxAgents = 128;
+  float maxAgentRadius = 2.0f;
+  // Built meshes kept for reuse.
+  std::size_t cacheSize = 8;
+};
+
+// What the last build did.
+struct NavMeshBuildReport {
+  bool ok = false;
+  bool fromCache = false;
+  std::uint64_t key = 0;
+  int polygons = 0;
+  double milliseconds = 0.0;
+  std::string error;
+};
+
+class NavMeshSystem : public EngineSystem {
+ public:
+  using GeometrySource = std::function<void(Engine&, NavGeometry&)>;
+
+  NavMeshSystem();
+  explicit NavMeshSystem(NavMeshSystemSettings settings);
+  ~NavMeshSystem() override;
+  NavMeshSystem(const NavMeshSystem&) = delete;
+  NavMeshSystem& operator=(const NavMeshSystem&) = delete;
+
+  const NavMeshSystemSettings& settings() const { return settings_; }
+
+  // Collects the geometry and builds the mesh now (or takes it from the cache). On failure the
+  // error is logged and the agents stay off the mesh.
+  const NavMeshBuildReport& build(Engine& engine);
+  // Geometry given in code, used by every build besides the scene's markers and the sources.
+  void setBaseGeometry(NavGeometry geometry) {
+    base_ = std::move(geometry);
+    dirty_ = true;
+  }
+  // The scene's geometry changed in a way the markers cannot tell (e.g. colliders fed by a source).
+  void markDirty() { dirty_ = true; }
+  bool dirty() const { return dirty_; }
+  // Builds if the scene's geometry changed since the last build.
+  void ensureBuilt(Engine& engine);
+  void addGeometrySource(GeometrySource source) { sources_.push_back(std::move(source)); }
+  // Everything build(engine) uses: the base geometry, the markers and the sources.
+  void collectGeometry(Engine& engine, NavGeometry& out) const;
+
+  bool hasMesh() const;
+  const NavMeshBuildReport& lastBuild() const { return report_; }
+  std::size_t cachedMeshes() const { return cache_.size(); }
+
+  // The mesh point nearest `position` within the query extents.
+  std::optional<Vec3> samplePosition(const Vec3& position) const;
+  // Corner points of the shortest route, start and end included. False when either end is off
+  // the mesh; a route that cannot reach `to` ends at the nearest reachable point.
+  bool findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>& corners) const;
+
+  std::size_t agentCount() const { return agents_.size(); }
+
+  void moveAgents(Engine& engine, float deltaTime) override;
+
+ private:
+  friend class NavMeshAgent;
+  struct Detour;
+
+  void addAgent(NavMeshAgent& agent);
+  void removeAgent(NavMeshAgent& agent);
+  void activate(Engine& engine, std::shared_ptr<const NavMeshData> data);
+  bool place(NavMeshAgent& agent, const Vec3& position);
+  void unplace(NavMeshAgent& agent);
+  bool requestGoal(NavMeshAgent& agent, const Vec3& target);
+  void syncSettings(NavMeshAgent& agent);
+  void approach(NavMeshAgent& agent, float dt);
+  void afterCrowd(NavMeshAgent& agent, float dt);
+  void writeBack(NavMeshAgent& agent, float dt);
+  void resetPath(NavMeshAgent& agent);
+  float remainingDistance(const NavMeshAgent& agent) const;
+  bool pathPending(const NavMeshAgent& agent) const;
+  Vec3 navPosition(const NavMeshAgent& agent) const;
+
+  NavMeshSystemSettings settings_;
+  std::unique_ptr<Detour> detour_;
+  std::shared_ptr<const NavMeshData> data_;
+  std::map<std::uint64_t, std::shared_ptr<const NavMeshData>> cache_;
+  std::vector<std::uint64_t> cacheOrder_;
+  std::vector<GeometrySource> sources_;
+  std::vector<NavMeshAgent*> agents_;  // the enabled agents; each removes itself when disabled
+  NavMeshBuildReport report_;
+  NavGeometry base_;
+  NavGeometry scratch_;
+  bool dirty_ = true;
+};
+
+}  // namespace engine
