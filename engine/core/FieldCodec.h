@@ -2,6 +2,8 @@
 // Modules add codecs for their own value types by specialising FieldCodec.
 #pragma once
 
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -65,6 +67,16 @@ struct FieldCodec<T, std::enable_if_t<std::is_integral_v<T> && !std::is_same_v<T
   static const char* typeName() { return "int"; }
   static void read(const Json& v, T& out, LoadContext&) {
     if (!v.is_number_integer()) detail::wrongType(v, "int");
+    // A value the field cannot hold would otherwise wrap around silently.
+    const bool fits =
+        v.is_number_unsigned() || v.get<std::int64_t>() >= 0
+            ? v.get<std::uint64_t>() <= static_cast<std::uint64_t>(std::numeric_limits<T>::max())
+            : v.get<std::int64_t>() >= static_cast<std::int64_t>(std::numeric_limits<T>::min());
+    if (!fits) {
+      const std::string range = "int from " + std::to_string(+std::numeric_limits<T>::min()) + " to " +
+                                std::to_string(+std::numeric_limits<T>::max());
+      detail::wrongType(v, range.c_str());
+    }
     out = v.get<T>();
   }
   static Json write(T v) { return v; }
