@@ -16,8 +16,8 @@ class Light : public Component {
   }
 
   Color color{1.0f, 0.97f, 0.92f, 1.0f};
-  float intensity = 0.75f;
-  Color ambient{0.5f, 0.52f, 0.58f, 1.0f};
+  float intensity = 0.5f;
+  Color ambient{0.52f, 0.53f, 0.58f, 1.0f};
 
   // The direction the light travels, in world space.
   Vec3 direction() const;

@@ -338,8 +338,8 @@ void Renderer::draw(Engine& engine) {
 
     Vec3 lightDir = kDefaultLightDir;
     Color lightColor{1.0f, 0.97f, 0.92f, 1.0f};
-    float intensity = 0.75f;
-    Color ambient{0.5f, 0.52f, 0.58f, 1.0f};
+    float intensity = 0.5f;
+    Color ambient{0.52f, 0.53f, 0.58f, 1.0f};
     if (list->lights.size() > 0) {
       const Light* light = list->lights.items().front();
       lightDir = light->direction();
@@ -394,6 +394,10 @@ void Renderer::draw(Engine& engine) {
       glEnable(GL_BLEND);
       glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
       glDepthMask(GL_FALSE);
+      // See-through things often lie on a surface (a view cone on the floor): pull them forward
+      // so they win the depth test instead of flickering with it.
+      glEnable(GL_POLYGON_OFFSET_FILL);
+      glPolygonOffset(-1.0f, -2.0f);
       for (const Transparent& item : transparent_) {
         const MeshRenderer* r = item.renderer;
         if (GpuMesh* gpu = upload(r->mesh)) {
@@ -402,6 +406,7 @@ void Renderer::draw(Engine& engine) {
           ++stats_.transparentDraws;
         }
       }
+      glDisable(GL_POLYGON_OFFSET_FILL);
       glDepthMask(GL_TRUE);
       glDisable(GL_BLEND);
     }
