@@ -1,14 +1,37 @@
 // One line per game component type; scene files can only name types registered here.
 #include "game/GameTypes.h"
 
+#include "game/gameplay/GameplayScript_Handler.h"
+#include "game/gameplay/Hide.h"
+#include "game/gameplay/LevelModel_Handler.h"
+#include "game/gameplay/OnEnableDisable.h"
+#include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
+#include "game/gameplay/TaskBar.h"
+#include "game/gameplay/TimerScript.h"
+#include "game/gameplay/TriggerEvent.h"
 #include "game/menus/SafeAera.h"
+#include "game/services/AdsManager_Vk.h"
+#include "game/services/FirebaseAnalyticsGameFunctions.h"
 
 namespace game {
 
 void registerGameTypes(engine::TypeRegistry& types) {
+  // gameplay
+  types.add<GameplayScript_Handler>();
+  types.add<LevelModel_Handler>();
+  types.add<TimerScript>();
+  types.add<TaskBar>();
+  types.add<TriggerEvent>();
+  types.add<OnEnableDisable>();
+  types.add<Hide>();
+  types.add<SoundManager>();
   types.add<StoreScriptHandler>();
+  // menus
   types.add<SafeAera>();
+  // services
+  types.add<AdsManager_Vk>();
+  types.add<FirebaseAnalyticsGameFunctions>();
 }
 
 }  // namespace game

@@ -1,0 +1,126 @@
+// The one controller of a gameplay scene: picks and starts the level model, owns the gameplay
+// buttons and the pause, loading, win and loss screens, sets the time scale, plays cut-scenes,
+// and turns outcome reports into the win or loss sequence.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/anim/TimelineAsset.h"
+#include "engine/anim/TimelinePlayer.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Text.h"
+#include "game/gameplay/LevelModel_Handler.h"
+
+namespace game {
+
+class GameplayScript_Handler : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "GameplayScript_Handler";
+  static void describe(engine::TypeBuilder<GameplayScript_Handler>& t);
+
+  // The gameplay scene that holds a level: "Level 3" for indices 0 to 6, "Level 2" from 7 on.
+  static std::string_view levelSceneName(std::int32_t levelIndex);
+
+  static engine::Ref<GameplayScript_Handler> gsh;
+
+  engine::Ref<engine::SceneObject> Environment;
+  engine::Ref<engine::SceneObject> objDialoug;
+  engine::Ref<engine::Text> objText;
+  std::vector<engine::Ref<engine::SceneObject>> gpButtons;
+  engine::Ref<engine::SceneObject> loadingScreen;
+  float loadingScreenDisplayTime = 0.0f;
+  engine::Ref<engine::Image> LoadingImage;
+  bool Isloading = false;
+  engine::Ref<engine::Text> loading_Text;
+  engine::Ref<engine::SceneObject> pauseScreen;
+  engine::Ref<engine::SceneObject> failedScreen;
+  engine::Ref<engine::SceneObject> completeScreen;
+  std::vector<engine::Ref<engine::SceneObject>> Levels;
+  std::int32_t selectedLevel = 0;
+  std::int32_t unlockedLevel = 0;
+  engine::Ref<engine::SceneObject> skipCutScene;
+  engine::Ref<engine::Text> totalCoinsEarned;
+  engine::Ref<engine::Text> timerText;
+  engine::Ref<LevelModel_Handler> currentLevelModel;
+  engine::Ref<engine::SceneObject> rewardedAd;
+  engine::Ref<engine::Image> spinnerImage;
+  float timeToBeAlotedAfterRewardedVideo = 0.0f;
+  engine::Ref<engine::SceneObject> timeBar;
+  std::vector<engine::Ref<engine::SceneObject>> players;
+  std::vector<engine::Ref<engine::SceneObject>> dummyPlayer;
+  std::vector<engine::Ref<engine::SceneObject>> enemies;
+  std::vector<engine::Ref<engine::SceneObject>> dummyEnemy;
+  engine::Ref<engine::SceneObject> gameplayBtn;
+  engine::Ref<engine::TimelinePlayer> timelinesManager;
+  std::vector<std::shared_ptr<engine::TimelineAsset>> timelines;
+
+  // --- lifecycle ------------------------------------------------------------------------------
+  void awake() override;
+  void start() override;
+  // The back key opens the pause dialog.
+  void lateUpdate() override;
+  // The loading bar fills 0.003 per physics step while Isloading is set.
+  void fixedUpdate() override;
+
+  // --- level and objective --------------------------------------------------------------------
+  void spawnLevel(std::int32_t temp);
+  LevelModel_Handler* returnLevelModelHandler() const { return currentLevelModel.get(); }
+  void ObjectiveDialoug();
+
+  // --- buttons, cut-scenes, pause -------------------------------------------------------------
+  void playButtonSound();
+  // "Show" scales the gameplay button group to 1, "Hide" to 0; any other text does nothing.
+  void GamePlayButton(const std::string& btn);
+  // No text at all: nothing to do.
+  void GamePlayButton() {}
+  void playCutScene(std::shared_ptr<engine::TimelineAsset> cutSceneToPlay);
+  void skipButtonPressed();
+  void hideButtons();
+  void showButtons();
+  void pauseGameDialoug();
+  void resumeGameplay();
+  void restartGame();
+  void home();
+  engine::Routine LoadScene();
+  engine::Routine loadingScreenHandler();
+
+  // --- countdown ------------------------------------------------------------------------------
+  void displayTimerScript();
+  void VideoRewarded();
+
+  // --- outcome --------------------------------------------------------------------------------
+  void levelFail_CompleteStatusEvent(bool temp);
+  // true: won, false: lost. Only the first report of a play counts.
+  engine::Routine levelFail_CompleteStatus(bool temp);
+  void levelCompleteDialoug();
+  engine::Routine delayedTotalCoinAdder();
+  void levelFailedDialoug();
+  void next();
+  void SkipLevel();
+
+  bool outcomeDecided() const { return outcomeDecided_; }
+
+ private:
+  void clickSound();
+  void requestInterstitial();
+  // Opens the level after the selected one when the last is not reached yet; true when it did.
+  bool goToNextLevel();
+  void unlockStep();
+  void stopCountdown();
+  std::int32_t lastLevelIndex() const { return static_cast<std::int32_t>(Levels.size()) - 1; }
+
+  bool primaryObjectives = false;
+  std::int32_t totalCoins = 0;
+  bool outcomeDecided_ = false;
+};
+
+}  // namespace game

@@ -1,0 +1,47 @@
+// Level start and the level's two outcome reports.
+#include "game/gameplay/LevelModel_Handler.h"
+
+#include "engine/core/Engine.h"
+#include "game/gameplay/GameplayScript_Handler.h"
+
+namespace game {
+
+void LevelModel_Handler::describe(engine::TypeBuilder<LevelModel_Handler>& t) {
+  t.field("primaryObjective", &LevelModel_Handler::primaryObjective)
+      .field("secondaryObjectives", &LevelModel_Handler::secondaryObjectives)
+      .field("isTimeOn", &LevelModel_Handler::isTimeOn)
+      .field("timeAloted", &LevelModel_Handler::timeAloted)
+      .field("timerScript", &LevelModel_Handler::timerScript)
+      .field("player", &LevelModel_Handler::player)
+      .field("dummyPlayer", &LevelModel_Handler::dummyPlayer)
+      .field("enemies", &LevelModel_Handler::enemies)
+      .field("dummyEnemy", &LevelModel_Handler::dummyEnemy)
+      .op("levelComplete", &LevelModel_Handler::levelComplete)
+      .op("levelFailed", &LevelModel_Handler::levelFailed);
+}
+
+void LevelModel_Handler::start() {
+  TimerScript* timer = timerScript.get();
+  if (!timer) {
+    engine().log().error("LevelModel_Handler on '" + object().path() +
+                         "': timerScript is not set; every level model needs a timer, timed or not");
+    return;
+  }
+  GameplayScript_Handler* gsh = GameplayScript_Handler::gsh.get();
+  timer->time = timeAloted;
+  timer->timerText = gsh ? gsh->timerText : engine::Ref<engine::Text>();
+  timer->object().setActive(isTimeOn);
+  timer->stopSpinner = !isTimeOn;
+  timer->stopTimer = !isTimeOn;
+  if (gsh && gsh->timeBar) gsh->timeBar->setActive(isTimeOn);
+}
+
+void LevelModel_Handler::levelComplete() {
+  if (GameplayScript_Handler::gsh) GameplayScript_Handler::gsh->levelFail_CompleteStatusEvent(true);
+}
+
+void LevelModel_Handler::levelFailed() {
+  if (GameplayScript_Handler::gsh) GameplayScript_Handler::gsh->levelFail_CompleteStatusEvent(false);
+}
+
+}  // namespace game

@@ -1,0 +1,53 @@
+// Music, clicks and level jingles on three sources, so none cuts another off. One instance for
+// the whole run of the app; a later duplicate removes its own object.
+#pragma once
+
+#include <memory>
+
+#include "engine/audio/AudioClip.h"
+#include "engine/audio/AudioListener.h"
+#include "engine/audio/AudioSource.h"
+#include "engine/core/Component.h"
+#include "engine/core/Ref.h"
+#include "engine/core/TypeRegistry.h"
+
+namespace game {
+
+class SoundManager : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "SoundManager";
+  static void describe(engine::TypeBuilder<SoundManager>& t);
+
+  static engine::Ref<SoundManager> _SoundManager;
+
+  std::shared_ptr<engine::AudioClip> mainMenuSound;
+  std::shared_ptr<engine::AudioClip> gamePlaySound;
+  std::shared_ptr<engine::AudioClip> buttonClick;
+  std::shared_ptr<engine::AudioClip> levelFailed;
+  std::shared_ptr<engine::AudioClip> levelComplete;
+  engine::Ref<engine::AudioSource> musicSource;
+  engine::Ref<engine::AudioSource> sfxSource;
+  engine::Ref<engine::AudioSource> levelFail_CompleteSource;
+  engine::Ref<engine::AudioListener> CurrentAudioListener;
+
+  void awake() override;
+
+  // Effects volume from "SFXVol" (1.0 when never stored).
+  void sfxVolume();
+  // Global listener volume from "Vol" (1.0 when never stored).
+  void changeVolume();
+  void verifyAudioSources();
+  void playMainMenuSounds();
+  void playMainMenuSounds(float temp);
+  void playGameplaySounds();
+  void playGameplaySounds(float temp);
+  void playButtonClickSound();
+  void playLevelFailedSound();
+  void playLevelCompleteSound();
+
+ private:
+  // Plays `clip` on `source` from its start; a missing source or clip is a scene fault, logged.
+  void playOn(engine::AudioSource* source, const std::shared_ptr<engine::AudioClip>& clip, const char* what);
+};
+
+}  // namespace game
