@@ -23,6 +23,9 @@ Engine::Engine() {
 
 Engine::~Engine() {
   shuttingDown_ = true;
+  // Objects that the last destruction callbacks create go to the scene that is unloaded last,
+  // not to an active scene that is already freed.
+  active_ = persistent_;
   // Scenes first, so components still see their services in their last callbacks.
   for (Scene* s : loadedScenes())
     if (s != persistent_) unloadScene(*s);

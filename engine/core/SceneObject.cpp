@@ -3,6 +3,7 @@
 #include "engine/core/SceneObject.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/Engine.h"
 #include "engine/core/Scene.h"
@@ -121,7 +122,9 @@ std::string SceneObject::path() const {
 
 Component& SceneObject::addComponent(const TypeInfo& type) {
   if (!type.create) {
-    engine().log().error("type " + type.name + " cannot be created by name");
+    const std::string message = "type " + type.name + " cannot be created by name";
+    engine().log().error(message);
+    throw std::invalid_argument(message);
   }
   return attach(type.create(), type);
 }

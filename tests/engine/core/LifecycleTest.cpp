@@ -374,5 +374,33 @@ TEST_F(Lifecycle, ShuttingTheEngineDownDisablesAndDestroysEveryCreatedComponent)
   Probe::journal = &journal;
 }
 
+// Leaves something behind when it goes, as an explosion effect would.
+class Spawner : public Component {
+ public:
+  static constexpr const char* kTypeName = "Spawner";
+  static void describe(TypeBuilder<Spawner>& /*t*/) {}
+  void onDestroy() override { engine().createObject(object().name() + "Debris").addComponent<Probe>(); }
+};
+
+TEST_F(Lifecycle, DestructionCallbacksAtShutdownMayCreateObjectsAndThoseAreTornDownToo) {
+  Journal local;
+  Probe::journal = &local;
+  {
+    Engine e;
+    e.log().setConsole(false);
+    e.createObject("Plain").addComponent<Spawner>();
+    SceneObject& kept = e.createObject("Kept");
+    kept.addComponent<Spawner>();
+    e.dontDestroyOnLoad(kept);
+    e.step(kFrame);
+  }
+  for (const char* debris : {"PlainDebris.", "KeptDebris."}) {
+    EXPECT_EQ(local.starting(debris),
+              (Lines{std::string(debris) + "awake", std::string(debris) + "onEnable",
+                     std::string(debris) + "onDisable", std::string(debris) + "onDestroy"}));
+  }
+  Probe::journal = &journal;
+}
+
 }  // namespace
 }  // namespace engine::test
