@@ -4,9 +4,12 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "engine/core/EngineSystem.h"
@@ -58,6 +61,15 @@ class Input : public EngineSystem {
   // when deactivated; while set it replaces the device's Horizontal/Vertical axes.
   void setJoystick(bool active, Vec2 value);
   bool joystickActive() const { return joystickActive_; }
+  // The device's own value of a named axis (keyboard, gamepad, scripted), as getAxis gives it
+  // while no joystick is active.
+  float deviceAxis(std::string_view name) const;
+  // Called at the end of every input step, after the queued events are applied, in the order
+  // added. The on-screen joystick turns pointer drags into its axes here, so the physics step of
+  // the same frame already sees them. Returns an id for removeListener.
+  using Listener = std::function<void(Input&)>;
+  std::uint64_t addListener(Listener listener);
+  void removeListener(std::uint64_t id);
 
   // Object paths clicked by script this frame (already delivered).
   const std::vector<std::string>& clicks() const { return clicks_; }
@@ -88,6 +100,10 @@ class Input : public EngineSystem {
   float scroll_ = 0.0f;
   std::map<std::string, float, std::less<>> deviceAxes_;
   std::vector<std::string> clicks_;
+  std::vector<std::pair<std::uint64_t, Listener>> listeners_;
+  std::vector<std::pair<std::uint64_t, Listener>> addedListeners_;
+  std::uint64_t nextListener_ = 1;
+  bool runningListeners_ = false;
   bool joystickActive_ = false;
   Vec2 joystick_{0.0f};
   bool touchOnly_ = false;
