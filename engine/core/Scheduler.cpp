@@ -31,7 +31,7 @@ Scheduler::~Scheduler() {
     if (e.handle) e.handle.destroy();
 }
 
-bool Scheduler::resume(Routine::Handle handle, Component& owner, RoutineId id) {
+bool Scheduler::resume(Routine::Handle handle, Component& owner, const LifeToken& ownerLife, RoutineId id) {
   running_.push_back({id, &owner});
   handle.promise().waitKind = WaitKind::None;
   handle.resume();
@@ -40,12 +40,14 @@ bool Scheduler::resume(Routine::Handle handle, Component& owner, RoutineId id) {
   const bool stopped = asked != stopRequested_.end();
   if (stopped) stopRequested_.erase(asked);
   if (handle.promise().error) {
+    // The step may have unloaded the owner's scene, and the owner with it.
+    const std::string where = ownerLife.alive ? owner.object().path() : std::string("?");
     try {
       std::rethrow_exception(handle.promise().error);
     } catch (const std::exception& e) {
-      log_.error("routine on '" + owner.object().path() + "' failed: " + e.what());
+      log_.error("routine on '" + where + "' failed: " + e.what());
     } catch (...) {
-      log_.error("routine on '" + owner.object().path() + "' failed");
+      log_.error("routine on '" + where + "' failed");
     }
     return false;
   }
@@ -67,16 +69,18 @@ RoutineId Scheduler::start(Component& owner, Routine routine) {
   Routine::Handle handle = routine.release();
   if (!handle) return {};
   const RoutineId id{nextId_++};
+  // Held across the first step, which may unload the owner's scene.
+  std::shared_ptr<const LifeToken> life = owner.lifeToken();
   ++owner.routineCount_;
-  if (!resume(handle, owner, id)) {
+  if (!resume(handle, owner, *life, id)) {
     handle.destroy();
-    --owner.routineCount_;
+    if (life->alive) --owner.routineCount_;
     return {};
   }
   Entry e;
   e.handle = handle;
   e.owner = &owner;
-  e.ownerLife = owner.lifeToken();
+  e.ownerLife = std::move(life);
   e.id = id;
   arm(e);
   entries_.push_back(std::move(e));
@@ -194,7 +198,7 @@ void Scheduler::step() {
     if (!due(entries_[i])) continue;
     const Routine::Handle handle = entries_[i].handle;
     Component& owner = *entries_[i].owner;
-    const bool goesOn = resume(handle, owner, entries_[i].id);
+    const bool goesOn = resume(handle, owner, *entries_[i].ownerLife, entries_[i].id);
     Entry& e = entries_[i];  // the vector may have grown during the resume
     if (goesOn && !e.finished) {
       arm(e);

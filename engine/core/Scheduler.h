@@ -62,7 +62,7 @@ class Scheduler {
   };
 
   // Resumes once; returns false when the routine has ended (done, failed or stopped).
-  bool resume(Routine::Handle handle, Component& owner, RoutineId id);
+  bool resume(Routine::Handle handle, Component& owner, const LifeToken& ownerLife, RoutineId id);
   void arm(Entry& entry);
   bool due(const Entry& entry) const;
   void finish(Entry& entry);

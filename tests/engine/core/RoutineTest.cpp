@@ -311,6 +311,46 @@ TEST_F(Routines, ARoutineStartedOnAnInactiveObjectDoesNotRun) {
   EXPECT_EQ(runner.steps, 0);
 }
 
+// A routine that switches scenes at once takes its own component with it.
+Routine leaveFor(Engine& engine, Scene& next, int framesFirst, bool fail) {
+  for (int i = 0; i < framesFirst; ++i) co_await NextFrame{};
+  engine.activateScene(next);
+  if (fail) throw std::runtime_error("failed after leaving");
+}
+
+struct LeaveCase {
+  const char* name;
+  int framesFirst;
+  bool fail;
+};
+
+void PrintTo(const LeaveCase& c, std::ostream* os) {
+  *os << c.name;
+}
+
+class LeavingRoutines : public Routines, public ::testing::WithParamInterface<LeaveCase> {};
+
+TEST_P(LeavingRoutines, EndCleanlyWhenTheirStepUnloadsTheirOwnScene) {
+  const LeaveCase& c = GetParam();
+  Scene& next = engine.createScene("Next");
+  Ref<Runner> self = &runner;
+  runner.startRoutine(leaveFor(engine, next, c.framesFirst, c.fail));
+  frames(c.framesFirst + 1);
+  EXPECT_FALSE(self);
+  EXPECT_EQ(&engine.activeScene(), &next);
+  EXPECT_EQ(engine.scheduler().routineCount(), 0u);
+  EXPECT_EQ(engine.log().contains("failed after leaving"), c.fail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LeavingRoutines,
+                         ::testing::Values(LeaveCase{"InTheFirstStep", 0, false},
+                                           LeaveCase{"InALaterStep", 2, false},
+                                           LeaveCase{"InTheFirstStepAndThenThrowing", 0, true},
+                                           LeaveCase{"InALaterStepAndThenThrowing", 2, true}),
+                         [](const ::testing::TestParamInfo<LeaveCase>& p) {
+                           return std::string(p.param.name);
+                         });
+
 // --- by name -----------------------------------------------------------------------------------
 
 TEST_F(Routines, ARoutineOperationStartsByNameWithItsFirstStepInline) {
