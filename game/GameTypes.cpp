@@ -1,6 +1,9 @@
 // One line per game component type; scene files can only name types registered here.
 #include "game/GameTypes.h"
 
+#include "engine/anim/AnimTypes.h"
+#include "engine/audio/AudioTypes.h"
+#include "engine/ui/UiTypes.h"
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/Hide.h"
 #include "game/gameplay/LevelModel_Handler.h"
@@ -17,6 +20,10 @@
 namespace game {
 
 void registerGameTypes(engine::TypeRegistry& types) {
+  // the engine's components that game scenes are built from
+  engine::registerUiTypes(types);
+  engine::registerAudioTypes(types);
+  engine::registerAnimTypes(types);
   // gameplay
   types.add<GameplayScript_Handler>();
   types.add<LevelModel_Handler>();
