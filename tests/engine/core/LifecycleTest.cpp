@@ -8,10 +8,14 @@ namespace {
 
 using Lifecycle = CoreTest;
 
-// A second probe type, for objects that carry two.
-struct OtherProbe : Probe {
+// A second probe type, for objects that carry two; its lines read "<object>#2.<callback>".
+class OtherProbe : public Probe {
+ public:
   static constexpr const char* kTypeName = "OtherProbe";
   static void describe(TypeBuilder<OtherProbe>& /*t*/) {}
+
+ protected:
+  std::string label() const override { return object().name() + "#2"; }
 };
 
 TEST_F(Lifecycle, CreationRunsOnceWhenTheObjectIsFirstActiveInHierarchy) {
@@ -42,7 +46,7 @@ TEST_F(Lifecycle, CreationAndEnableRunPerComponentInTheOrderTheyWereAdded) {
   a.addComponent<Probe>();
   a.addComponent<OtherProbe>();
   a.setActive(true);
-  EXPECT_EQ(journal.lines(), (Lines{"A.awake", "A.onEnable", "A.awake", "A.onEnable"}));
+  EXPECT_EQ(journal.lines(), (Lines{"A.awake", "A.onEnable", "A#2.awake", "A#2.onEnable"}));
   EXPECT_EQ(a.components().size(), 2u);
 }
 
@@ -340,9 +344,9 @@ TEST_F(Lifecycle, DestroyingOneComponentKeepsItsObjectAndHidesTheComponentAtOnce
   EXPECT_FALSE(otherRef);
   EXPECT_EQ(a.components().size(), 1u);
   EXPECT_EQ(a.getComponent<Probe>(), &keep);
-  // Both probes journal under "A"; the destroyed one updated once more, in its last frame.
-  EXPECT_EQ(journal.lines(),
-            (Lines{"A.update", "A.update", "A.lateUpdate", "A.lateUpdate", "A.onDisable", "A.onDestroy"}));
+  // The destroyed one still had its callbacks in its last frame.
+  EXPECT_EQ(journal.lines(), (Lines{"A#2.update", "A.update", "A#2.lateUpdate", "A.lateUpdate",
+                                    "A#2.onDisable", "A#2.onDestroy"}));
 }
 
 TEST_F(Lifecycle, AnObjectCreatedAndDestroyedInTheSameFrameIsCreatedAndDestroyedCleanly) {

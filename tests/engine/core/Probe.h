@@ -75,9 +75,13 @@ class Probe : public Component {
   void onDisable() override { note("onDisable", whenDisable); }
   void onDestroy() override { note("onDestroy", whenDestroy); }
 
+ protected:
+  // The name lines start with; a second probe type on one object tells itself apart here.
+  virtual std::string label() const { return object().name(); }
+
  private:
   void note(const char* what, const std::function<void()>& hook = {}) {
-    if (journal) journal->add(object().name() + "." + what);
+    if (journal) journal->add(label() + "." + what);
     if (hook) hook();
   }
 };
