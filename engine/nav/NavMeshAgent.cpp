@@ -51,17 +51,21 @@ bool NavMeshAgent::setDestination(const Vec3& target) {
     return false;
   }
   if (!system_) return false;  // reported when the agent was enabled
-  destination_ = target;
-  hasDestination_ = true;
   system_->ensureBuilt(engine());
   if (crowdIndex_ < 0) {
     // The destination is kept: the agent walks there once a mesh under it is built.
+    destination_ = target;
+    hasDestination_ = true;
     if (!warnedOffMesh_)
       engine().log().warning("NavMeshAgent on '" + object().path() + "': not on a navigation mesh");
     warnedOffMesh_ = true;
     return false;
   }
-  return system_->requestGoal(*this, target);
+  // A refused destination leaves the agent going where it went.
+  if (!system_->requestGoal(*this, target)) return false;
+  destination_ = target;
+  hasDestination_ = true;
+  return true;
 }
 
 void NavMeshAgent::setDestinationOf(SceneObject* place) {

@@ -168,7 +168,8 @@ void NavMeshSystem::activate(Engine& engine, std::shared_ptr<const NavMeshData> 
     a->crowdIndex_ = -1;
     a->mode_ = NavMeshAgent::Mode::Idle;
     const Vec3 feet = a->object().transform().position() - Vec3(0.0f, a->baseOffset, 0.0f);
-    if (place(*a, feet) && a->hasDestination_) requestGoal(*a, a->destination_);
+    if (place(*a, feet) && a->hasDestination_ && !requestGoal(*a, a->destination_))
+      a->hasDestination_ = false;
   }
 }
 
@@ -245,7 +246,6 @@ bool NavMeshSystem::requestGoal(NavMeshAgent& agent, const Vec3& target) {
   if (!ref) {
     agent.engine().log().warning("NavMeshAgent on '" + agent.object().path() + "': destination " +
                                  show(target) + " is not near the navigation mesh");
-    agent.mode_ = NavMeshAgent::Mode::Idle;
     return false;
   }
   agent.goal_ = toVec(nearest);
@@ -405,8 +405,9 @@ void NavMeshSystem::moveAgents(Engine& engine, float deltaTime) {
     const Transform& t = a->object().transform();
     if (t.changeStamp() != a->writtenStamp_) {
       if (a->crowdIndex_ < 0 || !nearlyEqual(t.position(), a->written_)) {
-        if (place(*a, t.position() - Vec3(0.0f, a->baseOffset, 0.0f)) && a->hasDestination_)
-          requestGoal(*a, a->destination_);
+        if (place(*a, t.position() - Vec3(0.0f, a->baseOffset, 0.0f)) && a->hasDestination_ &&
+            !requestGoal(*a, a->destination_))
+          a->hasDestination_ = false;
       }
       a->writtenStamp_ = t.changeStamp();
     }

@@ -63,6 +63,17 @@ TEST_F(AgentWorld, WithoutStoppingDistanceTheAgentComesToRestExactlyOnTheDestina
   EXPECT_EQ(agent.remainingDistance(), 0.0f);
 }
 
+// Speeding up, cruising and braking at the agent's rates, with no creeping over the last stretch.
+TEST_F(NavFixture, ArrivalTakesNoLongerThanSpeedingUpCruisingAndBraking) {
+  floor();
+  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  agent.setDestination({5, 0, 0});
+  const int took = stepUntil([&] { return agent.hasArrived(); });
+  const float seconds = 10.0f / agent.speed + agent.speed / agent.acceleration;
+  EXPECT_LE(took, static_cast<int>(seconds / kDt) + 3);
+  EXPECT_GE(took, static_cast<int>(10.0f / agent.speed / kDt)) << "not faster than its speed allows";
+}
+
 TEST_F(AgentWorld, SpeedNeverExceedsTheAgentsSpeedAndStartsFromRest) {
   NavMeshAgent& agent = agentAt({-5, 0, 0});
   agent.speed = 2.0f;
