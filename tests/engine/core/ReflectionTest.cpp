@@ -111,85 +111,62 @@ bool closeTo(const Vec4& a, const Vec4& b) {
   return glm::all(glm::lessThan(glm::abs(a - b), Vec4(1e-5f)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Codecs, FieldReads,
-                         ::testing::Values(ReadCase{"Bool", "isLoading", "true",
-                                                    [](const Sample& s) { return s.isLoading; }},
-                                           ReadCase{"Int", "count", "-42",
-                                                    [](const Sample& s) { return s.count == -42; }},
-                                           ReadCase{"SmallIntAtItsLimit", "small", "-128",
-                                                    [](const Sample& s) { return s.small == -128; }},
-                                           ReadCase{"Unsigned", "unsignedCount", "4000000000",
-                                                    [](const Sample& s) {
-                                                      return s.unsignedCount == 4000000000u;
-                                                    }},
-                                           ReadCase{"FloatFromAnInteger", "speed", "3",
-                                                    [](const Sample& s) { return s.speed == 3.0f; }},
-                                           ReadCase{"Float", "speed", "2.5",
-                                                    [](const Sample& s) { return s.speed == 2.5f; }},
-                                           ReadCase{"Double", "distance", "0.1",
-                                                    [](const Sample& s) { return s.distance == 0.1; }},
-                                           ReadCase{"String", "label", "\"Level 3\"",
-                                                    [](const Sample& s) { return s.label == "Level 3"; }},
-                                           ReadCase{"Vec2", "offset", "[1, -2]",
-                                                    [](const Sample& s) { return s.offset == Vec2(1, -2); }},
-                                           ReadCase{"Vec3", "position", "[1, 2.5, -3]",
-                                                    [](const Sample& s) {
-                                                      return s.position == Vec3(1, 2.5f, -3);
-                                                    }},
-                                           ReadCase{"ColourRgba", "tint", "[0.1, 0.2, 0.3, 0.4]",
-                                                    [](const Sample& s) {
-                                                      return closeTo(s.tint, {0.1f, 0.2f, 0.3f, 0.4f});
-                                                    }},
-                                           ReadCase{
-                                               "ColourRgbIsOpaque", "tint", "[1, 0, 0]",
-                                               [](const Sample& s) { return s.tint == Color(1, 0, 0, 1); }},
-                                           ReadCase{
-                                               "ColourHex", "tint", "\"#ff8000\"",
-                                               [](const Sample& s) {
-                                                 return closeTo(s.tint, {1.0f, 128.0f / 255, 0.0f, 1.0f});
-                                               }},
-                                           ReadCase{
-                                               "ColourHexWithAlpha", "tint", "\"#FF000080\"",
-                                               [](const Sample& s) {
-                                                 return closeTo(s.tint, {1.0f, 0.0f, 0.0f, 128.0f / 255});
-                                               }},
-                                           ReadCase{"RotationInEulerDegrees", "facing", "[0, 90, 0]",
-                                                    [](const Sample& s) {
-                                                      return glm::length(s.facing * Vec3(0, 0, 1) -
-                                                                         Vec3(1, 0, 0)) < 1e-5f;
-                                                    }},
-                                           ReadCase{"ObjectById", "joystick", "\"stick\"",
-                                                    [](const Sample& s) {
-                                                      return s.joystick && s.joystick->name() == "Stick";
-                                                    }},
-                                           ReadCase{"ObjectByRefObject", "joystick", "{\"ref\": \"stick\"}",
-                                                    [](const Sample& s) {
-                                                      return s.joystick && s.joystick->name() == "Stick";
-                                                    }},
-                                           ReadCase{"NullObjectIsNone", "joystick", "null",
-                                                    [](const Sample& s) { return !s.joystick; }},
-                                           ReadCase{"ComponentByItsObjectsId", "LoadingBar", "\"bar\"",
-                                                    [](const Sample& s) {
-                                                      return s.LoadingBar &&
-                                                             s.LoadingBar->object().name() == "BarObject";
-                                                    }},
-                                           ReadCase{"EmptyComponentIdIsNone", "LoadingBar", "\"\"",
-                                                    [](const Sample& s) { return !s.LoadingBar; }},
-                                           ReadCase{"AssetByName", "clip", "\"door\"",
-                                                    [](const Sample&
-                                                           s) { return s.clip && s.clip->name() == "door"; }},
-                                           ReadCase{"NullAssetIsNone", "clip", "null",
-                                                    [](const Sample& s) { return !s.clip; }},
-                                           ReadCase{"ArrayOfInts", "levels", "[3, 1, 2]",
-                                                    [](const Sample& s) {
-                                                      return s.levels == std::vector{3, 1, 2};
-                                                    }},
-                                           ReadCase{"ArrayOfObjects", "targets", "[\"stick\", \"plain\"]",
-                                                    [](const Sample& s) {
-                                                      return s.targets.size() == 2 &&
-                                                             s.targets[0]->name() == "Stick" &&
-                                                             s.targets[1]->name() == "Plain";
-                                                    }}),
+// An object reference that is present and names this object.
+bool names(const Ref<SceneObject>& ref, const char* name) {
+  const SceneObject* o = ref.get();
+  return o && o->name() == name;
+}
+
+const ReadCase kReads[] = {
+    {"Bool", "isLoading", "true", [](const Sample& s) { return s.isLoading; }},
+    {"Int", "count", "-42", [](const Sample& s) { return s.count == -42; }},
+    {"SmallIntAtItsLimit", "small", "-128", [](const Sample& s) { return s.small == -128; }},
+    {"Unsigned", "unsignedCount", "4000000000",
+     [](const Sample& s) { return s.unsignedCount == 4000000000u; }},
+    {"FloatFromAnInteger", "speed", "3", [](const Sample& s) { return s.speed == 3.0f; }},
+    {"Float", "speed", "2.5", [](const Sample& s) { return s.speed == 2.5f; }},
+    {"Double", "distance", "0.1", [](const Sample& s) { return s.distance == 0.1; }},
+    {"String", "label", "\"Level 3\"", [](const Sample& s) { return s.label == "Level 3"; }},
+    {"Vec2", "offset", "[1, -2]", [](const Sample& s) { return s.offset == Vec2(1, -2); }},
+    {"Vec3", "position", "[1, 2.5, -3]", [](const Sample& s) { return s.position == Vec3(1, 2.5f, -3); }},
+    {"ColourRgba", "tint", "[0.1, 0.2, 0.3, 0.4]",
+     [](const Sample& s) {
+       return closeTo(s.tint, {0.1f, 0.2f, 0.3f, 0.4f});
+     }},
+    {"ColourRgbIsOpaque", "tint", "[1, 0, 0]", [](const Sample& s) { return s.tint == Color(1, 0, 0, 1); }},
+    {"ColourHex", "tint", "\"#ff8000\"",
+     [](const Sample& s) {
+       return closeTo(s.tint, {1.0f, 128.0f / 255, 0.0f, 1.0f});
+     }},
+    {"ColourHexWithAlpha", "tint", "\"#FF000080\"",
+     [](const Sample& s) {
+       return closeTo(s.tint, {1.0f, 0.0f, 0.0f, 128.0f / 255});
+     }},
+    {"RotationInEulerDegrees", "facing", "[0, 90, 0]",
+     [](const Sample& s) { return glm::length(s.facing * Vec3(0, 0, 1) - Vec3(1, 0, 0)) < 1e-5f; }},
+    {"ObjectById", "joystick", "\"stick\"", [](const Sample& s) { return names(s.joystick, "Stick"); }},
+    {"ObjectByRefObject", "joystick", "{\"ref\": \"stick\"}",
+     [](const Sample& s) { return names(s.joystick, "Stick"); }},
+    {"NullObjectIsNone", "joystick", "null", [](const Sample& s) { return !s.joystick; }},
+    {"ComponentByItsObjectsId", "LoadingBar", "\"bar\"",
+     [](const Sample& s) {
+       const Bar* bar = s.LoadingBar.get();
+       return bar && bar->object().name() == "BarObject";
+     }},
+    {"EmptyComponentIdIsNone", "LoadingBar", "\"\"", [](const Sample& s) { return !s.LoadingBar; }},
+    {"AssetByName", "clip", "\"door\"", [](const Sample& s) { return s.clip && s.clip->name() == "door"; }},
+    {"NullAssetIsNone", "clip", "null", [](const Sample& s) { return !s.clip; }},
+    {"ArrayOfInts", "levels", "[3, 1, 2]",
+     [](const Sample& s) {
+       return s.levels == std::vector{3, 1, 2};
+     }},
+    {"ArrayOfObjects", "targets", "[\"stick\", \"plain\"]",
+     [](const Sample& s) {
+       return s.targets.size() == 2 && names(s.targets[0], "Stick") && names(s.targets[1], "Plain");
+     }},
+};
+
+INSTANTIATE_TEST_SUITE_P(Codecs, FieldReads, ::testing::ValuesIn(kReads),
                          [](const ::testing::TestParamInfo<ReadCase>& p) {
                            return std::string(p.param.name);
                          });
