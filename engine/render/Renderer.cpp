@@ -18,6 +18,8 @@
 #include "engine/render/Png.h"
 #include "engine/render/Primitives.h"
 #include "engine/render/RenderList.h"
+#include "engine/render/UiPainterGl.h"
+#include "engine/ui/UiSystem.h"
 
 namespace engine {
 
@@ -123,6 +125,7 @@ Renderer::Renderer(std::unique_ptr<Window> window, RendererOptions options)
   figureBox_ = makeBox(Vec3(1.0f), "Figure Box");
   figureSphere_ = makeSphere(0.5f, 14, 9, "Figure Sphere");
   figureCapsule_ = makeCapsule(0.5f, 2.0f, 12, "Figure Capsule");
+  ui_ = std::make_unique<UiPainterGl>();
 
   GLint maxSamples = 0;
   glGetIntegerv(GL_MAX_SAMPLES, &maxSamples);
@@ -139,6 +142,7 @@ Renderer::~Renderer() {
   }
   glDeleteVertexArrays(1, &quadVao_);
   glDeleteBuffers(1, &quadVbo_);
+  ui_.reset();
   releaseTargets();
   meshProgram_ = GlProgram();
   shadowProgram_ = GlProgram();
@@ -414,6 +418,10 @@ void Renderer::draw(Engine& engine) {
 
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
+  ui_->begin(width_, height_);
+  if (auto* ui = UiSystem::find(engine)) ui->paint(engine, *ui_);
+  drawDeviceOutline(engine);
+  ui_->end();
 
   if (samples_ > 1) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
@@ -421,6 +429,44 @@ void Renderer::draw(Engine& engine) {
     glBlitFramebuffer(0, 0, width_, height_, 0, 0, width_, height_, GL_COLOR_BUFFER_BIT, GL_NEAREST);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void Renderer::drawDeviceOutline(Engine& engine) {
+  const Screen* screen = Screen::find(engine);
+  if (!screen || screen->device().followsWindow) return;
+  const DeviceProfile& d = screen->device();
+  if (d.cornerRadius <= 0 && d.notchWidth <= 0) return;
+  // What the glass hides, in black: the rounded corners and the notch, scaled like the insets.
+  const float w = static_cast<float>(width_), h = static_cast<float>(height_);
+  const float k = std::max(w, h) / static_cast<float>(std::max(d.width, d.height));
+  const Color black(0.0f, 0.0f, 0.0f, 1.0f);
+  if (d.cornerRadius > 0) {
+    const float r = static_cast<float>(d.cornerRadius) * k;
+    const Vec2 corners[4] = {{0, 0}, {w - r, 0}, {w - r, h - r}, {0, h - r}};
+    for (int i = 0; i < 4; ++i) {
+      UiShapeDraw c;
+      c.shape = UiShape::CornerOutside;
+      c.rect = {corners[i], corners[i] + Vec2(r)};
+      c.radius = r;
+      c.rotation = static_cast<float>(i) * 1.5707964f;
+      c.color = black;
+      ui_->shape(c);
+    }
+  }
+  if (d.notchWidth > 0 && d.notchHeight > 0) {
+    const float nw = static_cast<float>(d.notchWidth) * k, nh = static_cast<float>(d.notchHeight) * k;
+    UiShapeDraw n;
+    n.shape = UiShape::RoundedRect;
+    n.radius = nh * 0.5f;
+    n.color = black;
+    // Upright the notch hangs from the top edge; turned, from the left edge.
+    if (screen->landscape()) {
+      n.rect = {Vec2(-nh, h / 2 - nw / 2), Vec2(nh, h / 2 + nw / 2)};
+    } else {
+      n.rect = {Vec2(w / 2 - nw / 2, h - nh), Vec2(w / 2 + nw / 2, h + nh)};
+    }
+    ui_->shape(n);
+  }
 }
 
 void Renderer::present() {

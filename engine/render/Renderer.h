@@ -1,6 +1,7 @@
 // The renderer: frame step 8 draws every active mesh renderer and figure through the main
-// camera (opaque pass, blob shadows, transparent pass back to front), then the interface, into
-// a multisampled target that screenshots read and `present` shows.
+// camera (opaque pass, blob shadows, transparent pass back to front), then the interface (when a
+// UiSystem is installed) and the device's notch and corners, into a multisampled target that
+// screenshots read and `present` shows.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +24,7 @@ class Engine;
 class Material;
 class Mesh;
 class MeshRenderer;
+class UiPainterGl;
 
 struct RendererOptions {
   // Samples per pixel of the colour target; 0 or 1 draws without multisampling.
@@ -87,6 +89,7 @@ class Renderer : public EngineSystem {
   void collectGarbage();
   void drawMesh(GpuMesh& gpu, const Mat4& model, const Color& color, bool unlit, bool doubleSided);
   void drawShadows(Engine& engine);
+  void drawDeviceOutline(Engine& engine);
 
   std::unique_ptr<Window> window_;
   RendererOptions options_;
@@ -105,6 +108,7 @@ class Renderer : public EngineSystem {
   std::shared_ptr<Mesh> figureBox_, figureSphere_, figureCapsule_;
   std::vector<float> vertexScratch_;
   std::vector<Transparent> transparent_;
+  std::unique_ptr<UiPainterGl> ui_;
   std::uint64_t frames_ = 0;
   RenderStats stats_;
 };

@@ -1,0 +1,254 @@
+// Interface layout, events and painting. Layout is recomputed on every walk: rectangles depend
+// on the screen, anchors changed by code (safe areas, sliders) and scales animated by code, and a
+// few dozen elements cost less to lay out again than to track.
+#include "engine/ui/UiSystem.h"
+
+#include <algorithm>
+
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
+#include "engine/platform/Screen.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/Image.h"
+#include "engine/ui/Slider.h"
+#include "engine/ui/Sprites.h"
+#include "engine/ui/Text.h"
+#include "engine/ui/UiPainter.h"
+
+namespace engine {
+
+namespace {
+
+template <class T>
+bool hasEnabled(const SceneObject& o) {
+  const T* c = o.getComponent<T>();
+  return c && c->enabled();
+}
+
+bool takesPointer(const SceneObject& o) {
+  return hasEnabled<Image>(o) || hasEnabled<Button>(o) || hasEnabled<Slider>(o);
+}
+
+bool handlesPointer(const SceneObject& o) {
+  return o.getComponent<Button>() || o.getComponent<Slider>();
+}
+
+// A button that cannot be used is drawn faded, as phones show disabled controls.
+constexpr Color kDisabledTint{0.78f, 0.78f, 0.78f, 0.55f};
+constexpr Color kPressedTint{0.82f, 0.82f, 0.82f, 1.0f};
+constexpr float kPressedScale = 0.95f;
+
+}  // namespace
+
+UiSystem* UiSystem::find(Engine& engine) {
+  return engine.findService<UiSystem>();
+}
+UiSystem& UiSystem::of(Engine& engine) {
+  return engine.service<UiSystem>();
+}
+
+Vec2 UiSystem::screenSize(Engine& engine) {
+  if (const Screen* s = Screen::find(engine))
+    return {static_cast<float>(s->width()), static_cast<float>(s->height())};
+  return {1080.0f, 1920.0f};
+}
+
+void UiSystem::collectCanvases(SceneObject& object) {
+  if (!object.activeInHierarchy()) return;
+  if (Canvas* c = object.getComponent<Canvas>(); c && c->enabled()) {
+    canvases_.push_back(c);
+    return;  // a canvas inside a canvas is one of its elements
+  }
+  for (const auto& child : object.children()) collectCanvases(*child);
+}
+
+template <class F>
+void UiSystem::walk(Engine& engine, F& visit) {
+  canvases_.clear();
+  for (const auto& root : engine.activeScene().roots()) collectCanvases(*root);
+  if (&engine.persistentScene() != &engine.activeScene())
+    for (const auto& root : engine.persistentScene().roots()) collectCanvases(*root);
+  std::stable_sort(canvases_.begin(), canvases_.end(),
+                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+  const Vec2 screen = screenSize(engine);
+  for (Canvas* canvas : canvases_) {
+    const float scale = canvas->scaleFactor(screen);
+    const UiRect layout{Vec2(0.0f), screen / scale};
+    Affine affine;
+    affine.scale = Vec2(scale);
+    // The canvas itself is the whole screen; its own layout rectangle is not used.
+    if (!visit(canvas->object(), UiRect{Vec2(0.0f), screen}, scale)) continue;
+    for (const auto& child : canvas->object().children()) walkElement(*child, layout, affine, scale, visit);
+  }
+}
+
+template <class F>
+void UiSystem::walkElement(SceneObject& object, const UiRect& parentLayout, const Affine& parent,
+                           float canvasScale, F& visit) {
+  if (!object.activeSelf()) return;
+  // Layout in canvas units; the affine takes it to screen pixels.
+  UiRect layout = parentLayout;
+  Vec2 pivot(0.5f);
+  if (const RectTransform* rt = object.getComponent<RectTransform>()) {
+    const Vec2 size = parentLayout.size();
+    layout.min = parentLayout.min + rt->anchorMin * size + rt->offsetMin;
+    layout.max = parentLayout.min + rt->anchorMax * size + rt->offsetMax;
+    pivot = rt->pivot;
+  }
+  const Transform& t = object.transform();
+  const Vec2 moved(t.localPosition().x, t.localPosition().y);
+  layout.min += moved;
+  layout.max += moved;
+  Vec2 localScale(t.localScale().x, t.localScale().y);
+  if (object.getComponent<Button>() && pressed_.get() == &object) localScale *= kPressedScale;
+  const Vec2 p = layout.min + pivot * layout.size();
+  Affine affine;
+  affine.scale = parent.scale * localScale;
+  affine.offset = parent.offset + parent.scale * p * (Vec2(1.0f) - localScale);
+  const Vec2 a = affine.apply(layout.min), b = affine.apply(layout.max);
+  const UiRect screen{glm::min(a, b), glm::max(a, b)};
+  const float pixelsPerUnit = std::abs(affine.scale.y);
+  if (!visit(object, screen, pixelsPerUnit)) return;
+  for (const auto& child : object.children()) walkElement(*child, layout, affine, canvasScale, visit);
+}
+
+void UiSystem::forEachElement(Engine& engine,
+                              const std::function<bool(SceneObject&, const UiRect&, float)>& visit) {
+  auto f = [&](SceneObject& o, const UiRect& r, float s) { return visit(o, r, s); };
+  walk(engine, f);
+}
+
+SceneObject* UiSystem::hitTest(Engine& engine, Vec2 point) {
+  SceneObject* top = nullptr;
+  auto visit = [&](SceneObject& o, const UiRect& r, float) {
+    if (r.contains(point) && takesPointer(o) && !o.getComponent<Canvas>()) top = &o;
+    return true;
+  };
+  walk(engine, visit);
+  return top;
+}
+
+SceneObject& UiSystem::handlerOf(SceneObject& element) {
+  for (SceneObject* o = &element; o; o = o->parent()) {
+    if (handlesPointer(*o)) return *o;
+    if (o->getComponent<Canvas>()) break;
+  }
+  return element;
+}
+
+std::optional<UiRect> UiSystem::screenRectOf(Engine& engine, const SceneObject& object) {
+  std::optional<UiRect> found;
+  auto visit = [&](SceneObject& o, const UiRect& r, float) {
+    if (&o == &object) found = r;
+    return !found;
+  };
+  walk(engine, visit);
+  return found;
+}
+
+void UiSystem::deliver(SceneObject& target, void (Component::*event)()) {
+  // The handlers may deactivate or destroy things; hold weak references while calling.
+  receivers_.clear();
+  for (const auto& c : target.components()) receivers_.emplace_back(c.get());
+  for (auto& r : receivers_)
+    if (r && r->isActiveAndEnabled()) ((*r).*event)();
+}
+
+void UiSystem::drag(Engine& engine, SceneObject& handler, Vec2 pointer, bool /*first*/) {
+  if (Slider* slider = handler.getComponent<Slider>();
+      slider && slider->interactable && slider->isActiveAndEnabled()) {
+    if (auto r = screenRectOf(engine, handler); r && r->size().x > 0.0f)
+      slider->setNormalizedValue((pointer.x - r->min.x) / r->size().x);
+  }
+}
+
+void UiSystem::release(Engine& engine, Vec2 pointer) {
+  SceneObject* pressed = pressed_.get();
+  pressed_.reset();
+  if (!pressed) return;
+  deliver(*pressed, &Component::onPointerUp);
+  SceneObject* over = hitTest(engine, pointer);
+  if (over && &handlerOf(*over) == pressed && pressed->activeInHierarchy())
+    deliver(*pressed, &Component::onPointerClick);
+}
+
+void UiSystem::processInput(Engine& engine) {
+  const Input* input = Input::find(engine);
+  if (!input) return;
+  const Vec2 pointer = input->pointerPosition();
+  if (input->getMouseButtonDown(0)) {
+    if (pressed_) release(engine, pointer);
+    if (SceneObject* hit = hitTest(engine, pointer)) {
+      SceneObject& handler = handlerOf(*hit);
+      pressed_ = &handler;
+      deliver(handler, &Component::onPointerDown);
+      if (pressed_) drag(engine, handler, pointer, true);
+    }
+  } else if (input->getMouseButton(0)) {
+    if (SceneObject* p = pressed_.get()) drag(engine, *p, pointer, false);
+  }
+  if (input->getMouseButtonUp(0) || (!input->getMouseButton(0) && pressed_)) release(engine, pointer);
+}
+
+void UiSystem::paint(Engine& engine, UiPainter& painter) {
+  auto visit = [&](SceneObject& o, const UiRect& r, float pixelsPerUnit) {
+    Color tint(1.0f);
+    if (const Button* b = o.getComponent<Button>(); b && b->enabled()) {
+      if (!b->interactable) tint = kDisabledTint;
+      if (pressed_.get() == &o) tint = kPressedTint;
+    } else if (SceneObject* handler = o.parent() ? &handlerOf(o) : nullptr; handler && handler != &o) {
+      if (const Button* pb = handler->getComponent<Button>(); pb && pb->enabled() && !pb->interactable)
+        tint = kDisabledTint;
+    }
+    if (const Image* image = o.getComponent<Image>(); image && image->enabled()) {
+      const Color color = image->color * tint;
+      if (image->sprite.empty() ||
+          !drawSprite(painter, image->sprite, r, color, image->fillMethod, image->fillAmount())) {
+        UiShapeDraw d;
+        d.rect = r;
+        d.color = color;
+        d.fillMethod = image->fillMethod;
+        d.fillAmount = image->fillAmount();
+        d.fillRect = r;
+        painter.shape(d);
+      }
+    }
+    if (const Slider* s = o.getComponent<Slider>(); s && s->enabled() && !s->fillRect && !s->handleRect) {
+      // The plain look: a rounded track, its filled part and a round knob at the value.
+      const float h = r.size().y;
+      const float track = std::max(4.0f, h * 0.3f);
+      const Vec2 c = r.center();
+      const float knob = h;
+      const float x0 = r.min.x + knob / 2, x1 = r.max.x - knob / 2;
+      const float x = x0 + (x1 - x0) * s->normalizedValue();
+      UiShapeDraw d;
+      d.shape = UiShape::RoundedRect;
+      d.rect = {Vec2(x0, c.y - track / 2), Vec2(x1, c.y + track / 2)};
+      d.radius = track / 2;
+      d.color = s->trackColor * tint;
+      painter.shape(d);
+      d.rect.max.x = x;
+      d.color = s->fillColor * tint;
+      painter.shape(d);
+      d.shape = UiShape::Ellipse;
+      d.rect = {Vec2(x - knob / 2, c.y - knob / 2), Vec2(x + knob / 2, c.y + knob / 2)};
+      d.color = s->handleColor * tint;
+      painter.shape(d);
+    }
+    if (const Text* text = o.getComponent<Text>(); text && text->enabled() && !text->text.empty()) {
+      UiTextDraw d;
+      d.text = text->text;
+      d.rect = r;
+      d.size = static_cast<float>(text->fontSize) * pixelsPerUnit;
+      d.color = text->color * tint;
+      d.alignment = text->alignment;
+      d.bold = text->bold;
+      painter.text(d);
+    }
+    return true;
+  };
+  walk(engine, visit);
+}
+
+}  // namespace engine
