@@ -161,6 +161,14 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"RealSecondsPassAtTimeScaleZero", Clock::Real, 2.0, 0.0f, 120}),
     [](const ::testing::TestParamInfo<WaitCase>& p) { return std::string(p.param.name); });
 
+TEST_F(Routines, AScaledWaitStretchesWhenTheTimeScaleDropsDuringIt) {
+  runner.startRoutine(runner.waitOnce(WaitSeconds{2.0}));
+  frames(60);
+  engine.time().setTimeScale(0.5f);
+  // One scaled second is left; at half speed it takes two real seconds.
+  EXPECT_EQ(runUntilDone(200), 180u);
+}
+
 TEST_F(Routines, AShortWaitStartedMidFrameEndsInTheNextFrame) {
   Probe& p = engine.createObject("Driver").addComponent<Probe>();
   p.whenUpdate = [&] {
