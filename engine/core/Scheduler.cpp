@@ -60,7 +60,7 @@ void Scheduler::arm(Entry& e) {
   e.frame = time_.frameCount();
   switch (p.waitKind) {
     case WaitKind::ScaledSeconds: e.due = time_.time() + scaledWait(p.waitSeconds); break;
-    case WaitKind::RealSeconds: e.due = time_.unscaledTime() + p.waitSeconds; break;
+    case WaitKind::RealSeconds: e.due = time_.realtimeSinceStartup() + p.waitSeconds; break;
     default: e.due = 0.0; break;
   }
 }
@@ -175,7 +175,7 @@ bool Scheduler::due(const Entry& e) const {
   if (e.frame >= time_.frameCount()) return false;  // never in the frame the wait began
   switch (e.kind) {
     case WaitKind::ScaledSeconds: return time_.time() + kTimeSlack >= e.due;
-    case WaitKind::RealSeconds: return time_.unscaledTime() + kTimeSlack >= e.due;
+    case WaitKind::RealSeconds: return time_.realtimeSinceStartup() + kTimeSlack >= e.due;
     case WaitKind::Condition: {
       const auto& cond = e.handle.promise().condition;
       return !cond || cond();

@@ -22,7 +22,9 @@ class Time {
   double time() const { return time_; }
   // Unscaled seconds since the engine started, from the frame times the loop was given.
   double unscaledTime() const { return unscaledTime_; }
-  double realtimeSinceStartup() const { return unscaledTime_; }
+  // The real clock: every frame time as given, with no clamp, so real-time waits still end on
+  // time after a long stall (the app coming back from the background).
+  double realtimeSinceStartup() const { return realtime_; }
   std::uint64_t frameCount() const { return frameCount_; }
   bool inFixedStep() const { return inFixedStep_; }
 
@@ -35,6 +37,7 @@ class Time {
     deltaTime_ = static_cast<float>(scaled);
     time_ += scaled;
     unscaledTime_ += clamped;
+    realtime_ += realDelta < 0.0 ? 0.0 : realDelta;
     ++frameCount_;
   }
   void setInFixedStep(bool on) { inFixedStep_ = on; }
@@ -45,6 +48,7 @@ class Time {
   float unscaledDeltaTime_ = 0.0f;
   double time_ = 0.0;
   double unscaledTime_ = 0.0;
+  double realtime_ = 0.0;
   std::uint64_t frameCount_ = 0;
   bool inFixedStep_ = false;
 };

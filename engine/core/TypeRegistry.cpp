@@ -1,6 +1,8 @@
 // Type lookup by name and by C++ type; operation overload choice by argument kind.
 #include "engine/core/TypeRegistry.h"
 
+#include <stdexcept>
+
 namespace engine {
 
 std::string_view toString(ArgKind kind) {
@@ -48,6 +50,9 @@ std::vector<const OperationInfo*> TypeInfo::overloads(std::string_view opName) c
 }
 
 const TypeInfo& TypeRegistry::add(std::unique_ptr<TypeInfo> info) {
+  // Scene files name types; two C++ types under one name would make a file mean either.
+  if (byName_.count(info->name))
+    throw std::invalid_argument("two component types are named '" + info->name + "'");
   TypeInfo& ref = *info;
   byName_[ref.name] = &ref;
   byType_[ref.type] = &ref;

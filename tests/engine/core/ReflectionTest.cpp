@@ -261,6 +261,18 @@ TEST_F(Reflection, TypesAreFoundByNameAndByCppType) {
   EXPECT_EQ(plain.getComponent(*byName), &made);
 }
 
+// Another C++ type that claims the name "Sample".
+class SampleImpostor : public Component {
+ public:
+  static constexpr const char* kTypeName = "Sample";
+  static void describe(TypeBuilder<SampleImpostor>&) {}
+};
+
+TEST_F(Reflection, TwoTypesCannotShareAName) {
+  EXPECT_THROW(engine.types().add<SampleImpostor>(), std::invalid_argument);
+  EXPECT_EQ(engine.types().find("Sample")->type, std::type_index(typeid(Sample)));
+}
+
 // --- operations --------------------------------------------------------------------------------
 
 class Ops : public Component {

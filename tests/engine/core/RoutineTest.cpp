@@ -161,6 +161,13 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitCase{"RealSecondsPassAtTimeScaleZero", Clock::Real, 2.0, 0.0f, 120}),
     [](const ::testing::TestParamInfo<WaitCase>& p) { return std::string(p.param.name); });
 
+TEST_F(Routines, ARealWaitEndsOnTimeAfterAStallLongerThanTheFrameClamp) {
+  runner.startRoutine(runner.waitOnce(WaitRealSeconds{5.0}));
+  runner.startRoutine(runner.waitOnce(WaitSeconds{5.0}));
+  engine.step(10.0);  // the app was in the background; scaled time moves a third of a second
+  EXPECT_EQ(engine.scheduler().routineCount(), 1u) << "the real wait is over, the scaled one is not";
+}
+
 TEST_F(Routines, AScaledWaitStretchesWhenTheTimeScaleDropsDuringIt) {
   runner.startRoutine(runner.waitOnce(WaitSeconds{2.0}));
   frames(60);
