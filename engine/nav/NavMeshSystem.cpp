@@ -248,7 +248,23 @@ bool NavMeshSystem::requestGoal(NavMeshAgent& agent, const Vec3& target) {
                                  show(target) + " is not near the navigation mesh");
     return false;
   }
-  agent.goal_ = toVec(nearest);
+  const Vec3 goal = toVec(nearest);
+  using Mode = NavMeshAgent::Mode;
+  if (agent.hasDestination_ && !agent.isStopped &&
+      (agent.mode_ == Mode::Crowd || agent.mode_ == Mode::Approach || agent.mode_ == Mode::Arrived)) {
+    // The same goal again (callers that set it every frame): nothing to plan.
+    if (ref == agent.goalRef_ && nearlyEqual(goal, agent.goal_)) return true;
+    // Near the end, a goal that moved a little and lies in plain sight is walked to straight on.
+    if ((agent.mode_ == Mode::Approach || agent.mode_ == Mode::Arrived) && !agent.partial_ &&
+        planarLength(goal - agent.goal_) < std::max(agent.radius, 0.25f) && clearLine(agent, goal)) {
+      agent.goal_ = goal;
+      agent.goalRef_ = ref;
+      agent.approachEnd_ = goal;
+      agent.mode_ = Mode::Approach;
+      return true;
+    }
+  }
+  agent.goal_ = goal;
   agent.goalRef_ = ref;
   agent.partial_ = false;
   if (agent.mode_ == NavMeshAgent::Mode::Approach) {
@@ -264,6 +280,18 @@ bool NavMeshSystem::requestGoal(NavMeshAgent& agent, const Vec3& target) {
   detour_->crowd->requestMoveTarget(agent.crowdIndex_, ref, nearest);
   agent.mode_ = NavMeshAgent::Mode::Crowd;
   return true;
+}
+
+bool NavMeshSystem::clearLine(const NavMeshAgent& agent, const Vec3& to) const {
+  const dtCrowdAgent* ag = detour_->crowd->getAgent(agent.crowdIndex_);
+  float end[3], normal[3];
+  fromVec(to, end);
+  float t = 0.0f;
+  int count = 0;
+  const dtStatus status =
+      detour_->query->raycast(ag->corridor.getFirstPoly(), ag->npos, end, &detour_->filter, &t, normal,
+                              detour_->path.data(), &count, kMaxPathPolys);
+  return dtStatusSucceed(status) && t == std::numeric_limits<float>::max();
 }
 
 void NavMeshSystem::syncSettings(NavMeshAgent& agent) {

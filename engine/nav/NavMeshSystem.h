@@ -100,6 +100,7 @@ class NavMeshSystem : public EngineSystem {
   bool place(NavMeshAgent& agent, const Vec3& position);
   void unplace(NavMeshAgent& agent);
   bool requestGoal(NavMeshAgent& agent, const Vec3& target);
+  bool clearLine(const NavMeshAgent& agent, const Vec3& to) const;
   void syncSettings(NavMeshAgent& agent);
   void approach(NavMeshAgent& agent, float dt);
   void afterCrowd(NavMeshAgent& agent, float dt);

@@ -74,6 +74,45 @@ TEST_F(NavFixture, ArrivalTakesNoLongerThanSpeedingUpCruisingAndBraking) {
   EXPECT_GE(took, static_cast<int>(10.0f / agent.speed / kDt)) << "not faster than its speed allows";
 }
 
+// Callers that steer every frame (a chase, a walker) set the same destination again and again.
+TEST_F(NavFixture, SettingTheSameDestinationEveryFrameStillArrivesExactlyAndInTime) {
+  floor();
+  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  const int took = stepUntil([&] {
+    agent.setDestination({5, 0, 0});
+    return agent.hasArrived();
+  });
+  EXPECT_LE(took, static_cast<int>((10.0f / agent.speed + agent.speed / agent.acceleration) / kDt) + 3);
+  EXPECT_TRUE(nearlyEqual(agent.object().transform().position(), Vec3(5, 0, 0)));
+  EXPECT_EQ(agent.destination(), Vec3(5, 0, 0));
+}
+
+TEST_F(NavFixture, AGoalNudgedAfterArrivalIsWalkedToStraightOn) {
+  floor();
+  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  agent.setDestination({5, 0, 0});
+  ASSERT_LT(stepUntil([&] { return agent.hasArrived(); }), 1200);
+  agent.setDestination({5.2f, 0, 0.1f});
+  EXPECT_FALSE(agent.hasArrived());
+  ASSERT_LT(stepUntil([&] { return agent.hasArrived(); }), 60);
+  EXPECT_TRUE(nearlyEqual(agent.object().transform().position(), Vec3(5.2f, 0, 0.1f)));
+}
+
+// The chase: the goal given first lies below the floor, off by (1, 1, 1), then is exact.
+TEST_F(NavFixture, AGoalBelowTheFloorIsTakenAtTheFloorAndTheDestinationReadsAsGiven) {
+  floor();
+  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  ASSERT_TRUE(agent.setDestination(Vec3(4, 0, 2) - Vec3(1)));
+  EXPECT_EQ(agent.destination(), Vec3(3, -1, 1));
+  frames(1);
+  const int took = stepUntil([&] {
+    agent.setDestination({4, 0, 2});
+    return agent.hasArrived();
+  });
+  ASSERT_LT(took, 1200);
+  EXPECT_TRUE(nearlyEqual(agent.object().transform().position(), Vec3(4, 0, 2)));
+}
+
 TEST_F(AgentWorld, SpeedNeverExceedsTheAgentsSpeedAndStartsFromRest) {
   NavMeshAgent& agent = agentAt({-5, 0, 0});
   agent.speed = 2.0f;
