@@ -14,8 +14,16 @@
 #include "game/gameplay/TimerScript.h"
 #include "game/gameplay/TriggerEvent.h"
 #include "game/menus/SafeAera.h"
+#include "game/services/AdsInitilizer.h"
 #include "game/services/AdsManager_Vk.h"
+#include "game/services/CheckInternetConnectivity.h"
 #include "game/services/FirebaseAnalyticsGameFunctions.h"
+#include "game/services/FirebaseInit.h"
+#include "game/services/GoAwayAtEscapeKey.h"
+#include "game/services/InitializeIronSource.h"
+#include "game/services/InternetChecker.h"
+#include "game/services/RewardVideoAdCaller.h"
+#include "game/services/WatchRewardedVideoAd.h"
 
 namespace game {
 
@@ -38,7 +46,15 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<SafeAera>();
   // services
   types.add<AdsManager_Vk>();
+  types.add<InitializeIronSource>();
+  types.add<AdsInitilizer>();
+  types.add<RewardVideoAdCaller>();
+  types.add<WatchRewardedVideoAd>();
+  types.add<CheckInternetConnectivity>();
+  types.add<FirebaseInit>();
   types.add<FirebaseAnalyticsGameFunctions>();
+  types.add<InternetChecker>();
+  types.add<GoAwayAtEscapeKey>();
 }
 
 }  // namespace game

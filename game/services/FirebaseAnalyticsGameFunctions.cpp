@@ -1,14 +1,21 @@
-// Analytics facade: event names carry everything, the level index included.
+// Analytics facade: the level index comes from the store at the moment of the event.
 #include "game/services/FirebaseAnalyticsGameFunctions.h"
 
 #include <string>
 
 #include "engine/core/Engine.h"
 #include "game/Prefs.h"
+#include "game/services/CustomAnalytics.h"
 
 namespace game {
 
 engine::Ref<FirebaseAnalyticsGameFunctions> FirebaseAnalyticsGameFunctions::instance;
+
+namespace {
+std::string selectedLevel(const engine::Component& c) {
+  return std::to_string(prefs(c).getInt("SelectedLevel", 0));
+}
+}  // namespace
 
 void FirebaseAnalyticsGameFunctions::describe(engine::TypeBuilder<FirebaseAnalyticsGameFunctions>& t) {
   t.op("lvl_Selectbtn", &FirebaseAnalyticsGameFunctions::lvl_Selectbtn)
@@ -16,19 +23,16 @@ void FirebaseAnalyticsGameFunctions::describe(engine::TypeBuilder<FirebaseAnalyt
       .op("lvl_win", &FirebaseAnalyticsGameFunctions::lvl_win);
 }
 
-void FirebaseAnalyticsGameFunctions::send(std::string_view prefix, std::string_view level) {
-  const std::string levelNo = std::to_string(prefs(*this).getInt("SelectedLevel", 0));
-  engine().log().info("Analytics: " + std::string(prefix) + std::string(level) + "_" + levelNo);
+void FirebaseAnalyticsGameFunctions::lvl_Selectbtn() {
+  CustomAnalytics::logLevelStarted(engine(), "LevelSelection", selectedLevel(*this));
 }
 
-void FirebaseAnalyticsGameFunctions::lvl_Selectbtn() {
-  send("level_started_", "LevelSelection");
-}
 void FirebaseAnalyticsGameFunctions::lvl_fail() {
-  send("level_failed_", "Fail");
+  CustomAnalytics::logLevelFailed(engine(), "Fail", selectedLevel(*this));
 }
+
 void FirebaseAnalyticsGameFunctions::lvl_win() {
-  send("level_completed_", "Success");
+  CustomAnalytics::logLevelCompleted(engine(), "Success", selectedLevel(*this));
 }
 
 }  // namespace game

@@ -1,8 +1,6 @@
 // The analytics facade gameplay and the level selection call: level starts, losses and wins,
-// named after the level index in "SelectedLevel". For now the events only reach the log.
+// named after the level index in "SelectedLevel".
 #pragma once
-
-#include <string_view>
 
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
@@ -26,9 +24,6 @@ class FirebaseAnalyticsGameFunctions : public engine::Component {
   void lvl_fail();
   // "level_completed_Success_<n>"
   void lvl_win();
-
- private:
-  void send(std::string_view prefix, std::string_view level);
 };
 
 }  // namespace game

@@ -1,0 +1,15 @@
+// Release, not press: the panel goes once the finger is off the back button.
+#include "game/services/GoAwayAtEscapeKey.h"
+
+#include "engine/core/Engine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/input/Input.h"
+
+namespace game {
+
+void GoAwayAtEscapeKey::update() {
+  const engine::Input* input = engine::Input::find(engine());
+  if (input && input->getKeyUp(engine::Key::Escape)) object().setActive(false);
+}
+
+}  // namespace game
