@@ -45,9 +45,11 @@ Arg argOf(const Json& v, const Where& w) {
 }
 
 void checkKeys(const Json& v, std::initializer_list<const char*> allowed, const Where& w) {
-  for (const auto& [key, value] : v.items())
-    if (std::none_of(allowed.begin(), allowed.end(), [&](const char* a) { return key == a; }))
+  for (const auto& item : v.items()) {
+    const std::string& key = item.key();
+    if (std::none_of(allowed.begin(), allowed.end(), [&key](const char* a) { return key == a; }))
       w.fail("unknown key \"" + key + "\"");
+  }
 }
 
 TimelineActivationTrack readActivation(const Json& t, const Where& w) {
@@ -129,7 +131,7 @@ void TimelineAsset::addSignal(TimelineSignal signal) {
   signals.insert(at, std::move(signal));
 }
 
-std::shared_ptr<TimelineAsset> TimelineAsset::fromJson(std::string name, const Json& json) {
+std::shared_ptr<TimelineAsset> TimelineAsset::fromJson(const std::string& name, const Json& json) {
   const Where top{name, ""};
   if (!json.is_object()) top.fail("must be an object with \"duration\" and \"tracks\"");
   checkKeys(json, {"duration", "tracks"}, top);

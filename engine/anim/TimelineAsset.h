@@ -70,7 +70,7 @@ class TimelineAsset : public Asset {
   //   "rotation": [ex, ey, ez], "scale": [x, y, z]}, ...]},
   //  {"type": "signal", "time": 1.5, "calls": [{"target": "Dummy", "component": "T", "op": "f", "arg": v}]}]}
   // Throws TimelineError naming the timeline, the track and what is wrong.
-  static std::shared_ptr<TimelineAsset> fromJson(std::string name, const nlohmann::json& json);
+  static std::shared_ptr<TimelineAsset> fromJson(const std::string& name, const nlohmann::json& json);
   // Reads a file in the format above; the timeline is named after the file's stem.
   static std::shared_ptr<TimelineAsset> readFile(const std::filesystem::path& file);
 

@@ -18,7 +18,8 @@ class SoundManager : public engine::Component {
   static constexpr const char* kTypeName = "SoundManager";
   static void describe(engine::TypeBuilder<SoundManager>& t);
 
-  static engine::Ref<SoundManager> _SoundManager;
+  // The game's own name for the single instance, kept letter for letter.
+  static engine::Ref<SoundManager> _SoundManager;  // NOLINT(bugprone-reserved-identifier)
 
   std::shared_ptr<engine::AudioClip> mainMenuSound;
   std::shared_ptr<engine::AudioClip> gamePlaySound;
