@@ -77,9 +77,15 @@ void AnimationController::describe(TypeBuilder<AnimationController>& t) {
       .op("play", &AnimationController::play);
 }
 
-void AnimationController::warnOnce(const std::string& key, const std::string& text) const {
-  if (std::find(warned_.begin(), warned_.end(), key) != warned_.end()) return;
-  warned_.push_back(key);
+bool AnimationController::firstTime(std::string_view kind, std::string_view name) const {
+  // Looked up before any text is built: a caller repeating a bad name every frame costs nothing.
+  for (const auto& [k, n] : warned_)
+    if (k == kind && n == name) return false;
+  warned_.emplace_back(std::string(kind), std::string(name));
+  return true;
+}
+
+void AnimationController::warn(const std::string& text) const {
   engine().log().warning("AnimationController on '" + object().path() + "': " + text);
 }
 
@@ -166,18 +172,20 @@ void AnimationController::update() {
 AnimatorParameters::Value* AnimationController::find(std::string_view name, AnimatorParameterType type,
                                                      const char* use) {
   if (!ensureStarted()) {
-    warnOnce("", "it has no controller; " + std::string(use) + "('" + std::string(name) + "') is ignored");
+    if (firstTime("controller", ""))
+      warn("it has no controller; " + std::string(use) + "('" + std::string(name) + "') is ignored");
     return nullptr;
   }
   for (auto& p : parameters.values) {
     if (p.name != name) continue;
     if (p.type == type) return &p;
-    warnOnce(std::string(name), "parameter '" + std::string(name) + "' is a " +
-                                    std::string(toString(p.type)) + ", not a " + std::string(toString(type)));
+    if (firstTime("parameter", name))
+      warn("parameter '" + std::string(name) + "' is a " + std::string(toString(p.type)) + ", not a " +
+           std::string(toString(type)));
     return nullptr;
   }
-  warnOnce(std::string(name),
-           "controller '" + controller->name() + "' has no parameter '" + std::string(name) + "'");
+  if (firstTime("parameter", name))
+    warn("controller '" + controller->name() + "' has no parameter '" + std::string(name) + "'");
   return nullptr;
 }
 
@@ -228,13 +236,14 @@ bool AnimationController::hasParameter(std::string_view name) const {
 
 void AnimationController::play(std::string_view stateName) {
   if (!ensureStarted()) {
-    warnOnce("", "it has no controller; play('" + std::string(stateName) + "') is ignored");
+    if (firstTime("controller", ""))
+      warn("it has no controller; play('" + std::string(stateName) + "') is ignored");
     return;
   }
   const int index = controller->findState(stateName);
   if (index < 0) {
-    warnOnce("state:" + std::string(stateName),
-             "controller '" + controller->name() + "' has no state '" + std::string(stateName) + "'");
+    if (firstTime("state", stateName))
+      warn("controller '" + controller->name() + "' has no state '" + std::string(stateName) + "'");
     return;
   }
   enter(index);
@@ -314,8 +323,9 @@ void AnimationController::fireEvents(double from, double to) {
       const EventList* list = events.find(ev.function);
       if (list) list->invoke();
       if (received == 0 && !list)
-        warnOnce("event:" + ev.function, "event '" + ev.function + "' of state '" + def.name +
-                                             "' reached no component and no event list");
+        if (firstTime("event", ev.function))
+          warn("event '" + ev.function + "' of state '" + def.name +
+               "' reached no component and no event list");
       // An event that switched state, controller or the object itself ends this state's events.
       if (entries_ != entry || !isActiveAndEnabled() || startedFor_ != controller.get()) return;
     }

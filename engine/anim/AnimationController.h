@@ -107,7 +107,8 @@ class AnimationController : public Component {
   void enter(int stateIndex);
   bool holds(const AnimatorControllerAsset::Transition& t) const;
   void fireEvents(double from, double to);
-  void warnOnce(const std::string& key, const std::string& text) const;
+  bool firstTime(std::string_view kind, std::string_view name) const;
+  void warn(const std::string& text) const;
 
   const AnimatorControllerAsset* startedFor_ = nullptr;
   int current_ = -1;
@@ -115,7 +116,7 @@ class AnimationController : public Component {
   std::uint64_t entries_ = 0;
   bool fresh_ = false;  // entered, and not advanced since
   bool restartOnEnable_ = false;
-  mutable std::vector<std::string> warned_;
+  mutable std::vector<std::pair<std::string, std::string>> warned_;
 };
 
 }  // namespace engine
