@@ -4,6 +4,10 @@
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
 #include "engine/ui/UiTypes.h"
+#include "game/camera/CameraFollow.h"
+#include "game/enemy/DummyPlayer.h"
+#include "game/enemy/Enemy.h"
+#include "game/enemy/WayPoints.h"
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/Hide.h"
 #include "game/gameplay/LevelModel_Handler.h"
@@ -14,6 +18,7 @@
 #include "game/gameplay/TimerScript.h"
 #include "game/gameplay/TriggerEvent.h"
 #include "game/menus/SafeAera.h"
+#include "game/player/PlayerController.h"
 #include "game/services/AdsInitilizer.h"
 #include "game/services/AdsManager_Vk.h"
 #include "game/services/CheckInternetConnectivity.h"
@@ -42,6 +47,13 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<Hide>();
   types.add<SoundManager>();
   types.add<StoreScriptHandler>();
+  // enemies
+  types.add<Enemy>();
+  types.add<DummyPlayer>();
+  types.add<WayPoints>();
+  // player and cameras
+  types.add<PlayerController>();
+  types.add<CameraFollow>();
   // menus
   types.add<SafeAera>();
   // services

@@ -1,0 +1,121 @@
+// An enemy: sees within a cone (a search five times a second and a view mesh rebuilt every
+// frame), investigates places it is sent to, chases and kicks the player once it sees him, and
+// swaps itself and the player for the dummy figures of the caught sequence.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/anim/AnimationController.h"
+#include "engine/core/Component.h"
+#include "engine/core/EventList.h"
+#include "engine/core/Math.h"
+#include "engine/core/Ref.h"
+#include "engine/core/Routine.h"
+#include "engine/core/SceneObject.h"
+#include "engine/core/TypeRegistry.h"
+#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/WaypointFollower.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/MeshRenderer.h"
+
+namespace engine {
+class PhysicsWorld;
+}
+
+namespace game {
+
+class Enemy : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "Enemy";
+  static void describe(engine::TypeBuilder<Enemy>& t);
+
+  // One sight ray: whether it met an obstacle, where it ended (world), how long it was, and its
+  // global yaw in degrees.
+  struct ViewCastInfo {
+    bool hit = false;
+    engine::Vec3 point{0.0f};
+    float dst = 0.0f;
+    float angle = 0.0f;
+    ViewCastInfo() = default;
+    ViewCastInfo(bool _hit, engine::Vec3 _point, float _dst, float _angle)
+        : hit(_hit), point(_point), dst(_dst), angle(_angle) {}
+  };
+  // The two world points that bracket an obstacle edge; a zero vector means none on that side.
+  struct EdgeInfo {
+    engine::Vec3 pointA{0.0f};
+    engine::Vec3 pointB{0.0f};
+    EdgeInfo() = default;
+    EdgeInfo(engine::Vec3 _pointA, engine::Vec3 _pointB) : pointA(_pointA), pointB(_pointB) {}
+  };
+
+  // --- vision ---------------------------------------------------------------------------------
+  float viewRadius = 0.0f;
+  float viewAngle = 0.0f;  // full opening of the cone, degrees, 0..360
+  std::uint32_t targetMask = 0;
+  std::uint32_t obstacleMask = 0;
+  std::vector<engine::Ref<engine::SceneObject>> visibleTargets;
+  float meshResolution = 0.0f;  // view-mesh rays per degree
+  int edgeResolveIterations = 0;
+  float edgeDstThreshold = 0.0f;
+  float maskCutawayDst = 0.1f;  // rim vertices are pushed this far along the local forward axis
+  engine::Ref<engine::MeshRenderer> viewMeshFilter;
+  bool isDetected = false;
+
+  // --- reaction -------------------------------------------------------------------------------
+  bool isAttck = false;
+  engine::Ref<engine::SceneObject> player;
+  engine::Ref<engine::SceneObject> dummyPlayer;
+  engine::Ref<engine::SceneObject> dummyAI;
+  engine::Ref<engine::WaypointFollower> move;
+  bool iskick = false;
+  bool canSeePlayer = false;
+  bool isTarget = false;
+  engine::Ref<engine::SceneObject> pos;
+  engine::EventList onAttack;
+  engine::EventList onDetected;
+
+  void start() override;
+  void update() override;
+  void lateUpdate() override;
+
+  // The horizontal direction of a yaw in degrees; a local yaw is taken from the enemy's own.
+  engine::Vec3 DirFromAngle(float angleInDegrees, bool angleIsGlobal) const;
+
+  // The player is seen: freeze and hide him, show the dummy player losing, run to him.
+  void PlyerDetected();
+  void attck();
+  // Walks to `pos` first, then to the field `pos` every frame, for 3 s.
+  void setTargetPos(engine::SceneObject* pos);
+  // Swaps the player and the enemy for their dummy figures and brings the camera closer.
+  void timeline();
+  // Swaps only the player for the dummy player.
+  void end();
+
+ private:
+  // Tests and benchmarks reach the private steps through it.
+  friend class EnemyProbe;
+
+  engine::Routine FindTargetsWithDelay(float delay);
+  void FindVisibleTargets();
+  void DrawFieldOfView();
+  ViewCastInfo ViewCast(float globalAngle);
+  EdgeInfo FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast);
+  engine::Routine time();
+  void kick();
+  void placeDummyPlayer();
+  void switchPatrol(bool on);
+
+  engine::Ref<engine::NavMeshAgent> agent;
+  engine::Ref<engine::AnimationController> anim;
+  std::shared_ptr<engine::Mesh> viewMesh;
+
+  engine::PhysicsWorld* physics_ = nullptr;
+  // Rebuilt every frame from these; they keep their capacity, so a steady cone allocates nothing.
+  std::vector<engine::Vec3> viewPoints_;
+  std::vector<engine::Vec3> vertices_;
+  std::vector<int> triangles_;
+};
+
+}  // namespace game
