@@ -36,6 +36,8 @@ class Joystick : public Component {
   void script(Vec2 deflection);
   void endScript();
   bool scripted() const { return scripted_; }
+  // The stick's centre while a finger drags it (screen pixels), for drawing it.
+  Vec2 origin() const { return origin_; }
 
   void onEnable() override;
   void onDisable() override;

@@ -8,6 +8,7 @@
 
 #include <glm/gtc/matrix_transform.hpp>
 
+#include "engine/anim/AnimationController.h"
 #include "engine/core/Engine.h"
 #include "engine/render/RenderList.h"
 
@@ -106,10 +107,71 @@ void Figure::onDisable() {
   RenderList::of(engine()).figures.remove(this);
 }
 
+namespace {
+
+bool contains(std::string_view haystack, std::string_view needle) {
+  auto lower = [](char c) { return static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c); };
+  for (std::size_t i = 0; i + needle.size() <= haystack.size(); ++i) {
+    std::size_t k = 0;
+    while (k < needle.size() && lower(haystack[i + k]) == needle[k]) ++k;
+    if (k == needle.size()) return true;
+  }
+  return false;
+}
+
+FigurePose poseOfState(std::string_view state) {
+  if (contains(state, "kick")) return FigurePose::Kick;
+  if (contains(state, "lose") || contains(state, "fall") || contains(state, "die") ||
+      contains(state, "caught"))
+    return FigurePose::Lose;
+  if (contains(state, "run") || contains(state, "chase")) return FigurePose::Run;
+  if (contains(state, "walk") || contains(state, "move")) return FigurePose::Walk;
+  return FigurePose::Idle;
+}
+
+const AnimationController* controllerOf(const SceneObject& object) {
+  for (const SceneObject* o = &object; o; o = o->parent())
+    if (const auto* anim = o->getComponent<AnimationController>(); anim && anim->isActiveAndEnabled())
+      return anim;
+  return nullptr;
+}
+
+}  // namespace
+
+void Figure::followController(const AnimationController& anim) {
+  FigurePose wanted = poseOfState(anim.state);
+  if (anim.hasParameter("lose") && anim.getBool("lose")) wanted = FigurePose::Lose;
+  const bool entered = anim.state != lastState_ || wanted != current_;
+  if (entered) {
+    lastState_ = anim.state;
+    if (wanted != current_) play(wanted);
+  }
+  // One-shot poses run on the clip's clock, so a kick lands when the clip's event fires.
+  if ((current_ == FigurePose::Kick || current_ == FigurePose::Lose) && wanted == poseOfState(anim.state))
+    poseTime_ = anim.stateTime;
+  float speedParameter = 0.0f;
+  if (anim.hasParameter("speed")) {
+    speedParameter = anim.getFloat("speed");
+  } else if (anim.hasParameter("Speed")) {
+    speedParameter = anim.getFloat("Speed");
+  }
+  gaitSpeed_ = current_ == FigurePose::Run ? 4.0f : std::max(0.0f, speedParameter) * 1.5f;
+  running_ = current_ == FigurePose::Run;
+}
+
 void Figure::readParameters() {
+  if (const AnimationController* anim = controllerOf(object())) {
+    followController(*anim);
+    return;
+  }
   if (pose != lastField_) {
     play(pose);
     lastField_ = pose;
+  }
+  // Without a controller a kick is over after one swing; the figure then stands (or runs on).
+  if (current_ == FigurePose::Kick && poseTime_ >= kKickSeconds) {
+    current_ = running_ ? FigurePose::Run : FigurePose::Idle;
+    poseTime_ = 0.0f;
   }
   switch (current_) {
     case FigurePose::Walk: gaitSpeed_ = std::max(0.0f, speed) * 1.5f; break;
@@ -118,10 +180,10 @@ void Figure::readParameters() {
   }
 }
 
-void Figure::update() {
+void Figure::lateUpdate() {
   const float dt = engine().time().deltaTime();
-  readParameters();
   poseTime_ += dt;
+  readParameters();
   // A figure carried by code or an agent walks at the pace it moves, whatever its parameters say.
   const Vec3 position = object().transform().position();
   if (hasLastPosition_ && dt > 0.0f) {
@@ -131,11 +193,6 @@ void Figure::update() {
   }
   lastPosition_ = position;
   hasLastPosition_ = true;
-  // A kick is over after one swing; the figure then stands (or runs on if it was running).
-  if (current_ == FigurePose::Kick && poseTime_ >= kKickSeconds) {
-    current_ = running_ ? FigurePose::Run : FigurePose::Idle;
-    poseTime_ = 0.0f;
-  }
   const float gait = std::max(gaitSpeed_, measured_);
   const float cadence = current_ == FigurePose::Run ? 2.6f : 0.9f + 0.35f * gait;
   phase_ = std::fmod(phase_ + dt * 2.0f * kPi * cadence, 2.0f * kPi);

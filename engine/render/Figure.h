@@ -1,6 +1,13 @@
 // A low-poly character built from primitives (legs, body, arms, head) whose pose follows its
-// animation parameters: idle, walking by speed, running, kicking, and falling when it loses.
+// animation controller: idle, walking by speed, running, kicking, and falling when it loses.
 // Its origin is between the feet and it faces its object's +Z.
+//
+// With an AnimationController on its object (or an ancestor) the pose comes from the
+// controller's state name, case-insensitively: one containing "kick" kicks, "run" or "chase"
+// runs, "lose", "fall", "die" or "caught" falls, "walk" or "move" walks; any other state stands.
+// The bool parameter "lose" set also falls, and a float "speed" (or "Speed") above zero walks.
+// One-shot poses follow the state's clip time. Without a controller the `pose` field decides.
+// Whatever the pose, a figure whose object moves over the ground walks at that pace.
 #pragma once
 
 #include <array>
@@ -60,12 +67,14 @@ class Figure : public Component {
   void play(FigurePose p);
 
   void awake() override;
-  void update() override;
+  // After all movement and every animation step of the frame, so the pose shows this frame.
+  void lateUpdate() override;
   void onEnable() override;
   void onDisable() override;
 
  private:
   void readParameters();
+  void followController(const class AnimationController& anim);
   void buildParts();
 
   FigurePose current_ = FigurePose::Idle;
@@ -77,6 +86,7 @@ class Figure : public Component {
   Vec3 lastPosition_{0.0f};
   bool hasLastPosition_ = false;
   bool running_ = false;
+  std::string lastState_;
   std::array<FigurePart, kPartCount> parts_{};
 };
 

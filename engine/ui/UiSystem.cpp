@@ -7,6 +7,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/input/Joystick.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
@@ -173,6 +174,19 @@ void UiSystem::release(Engine& engine, Vec2 pointer) {
     deliver(*pressed, &Component::onPointerClick);
 }
 
+void UiSystem::releaseSticks(Engine& engine) {
+  // The stick reads the pointer on its own, earlier in the input step; a press that lands on a
+  // control is the control's, so the stick lets go of it.
+  auto visit = [&](SceneObject& o, const UiRect&, float) {
+    if (Joystick* j = o.getComponent<Joystick>(); j && j->dragging) {
+      j->dragging = false;
+      j->value = Vec2(0.0f);
+    }
+    return true;
+  };
+  walk(engine, visit);
+}
+
 void UiSystem::processInput(Engine& engine) {
   const Input* input = Input::find(engine);
   if (!input) return;
@@ -181,6 +195,7 @@ void UiSystem::processInput(Engine& engine) {
     if (pressed_) release(engine, pointer);
     if (SceneObject* hit = hitTest(engine, pointer)) {
       SceneObject& handler = handlerOf(*hit);
+      if (handlesPointer(handler)) releaseSticks(engine);
       pressed_ = &handler;
       deliver(handler, &Component::onPointerDown);
       if (pressed_) drag(engine, handler, pointer, true);
@@ -235,6 +250,19 @@ void UiSystem::paint(Engine& engine, UiPainter& painter) {
       d.rect = {Vec2(x - knob / 2, c.y - knob / 2), Vec2(x + knob / 2, c.y + knob / 2)};
       d.color = s->handleColor * tint;
       painter.shape(d);
+    }
+    if (const Joystick* j = o.getComponent<Joystick>(); j && j->isActiveAndEnabled()) {
+      // At rest a floating stick waits in the middle of its element, faded; under a finger it
+      // sits where the finger went down and its knob follows the drag.
+      const Vec2 base = j->dragging ? j->origin() : (j->floating ? r.center() : j->center);
+      const float radius = std::max(j->radius, 8.0f);
+      const Color look(1.0f, 1.0f, 1.0f, j->dragging ? 1.0f : 0.55f);
+      drawSprite(painter, "JoystickBase", {base - Vec2(radius), base + Vec2(radius)}, look * tint,
+                 ImageFillMethod::Horizontal, 1.0f);
+      const Vec2 knob = base + j->value * radius;
+      const float k = radius * 0.45f;
+      drawSprite(painter, "JoystickKnob", {knob - Vec2(k), knob + Vec2(k)}, look * tint,
+                 ImageFillMethod::Horizontal, 1.0f);
     }
     if (const Text* text = o.getComponent<Text>(); text && text->enabled() && !text->text.empty()) {
       UiTextDraw d;

@@ -64,6 +64,7 @@ class UiSystem : public EngineSystem {
   void deliver(SceneObject& target, void (Component::*event)());
   void drag(Engine& engine, SceneObject& handler, Vec2 pointer, bool first);
   void release(Engine& engine, Vec2 pointer);
+  void releaseSticks(Engine& engine);
 
   std::vector<Canvas*> canvases_;
   Ref<SceneObject> pressed_;
