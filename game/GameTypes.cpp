@@ -3,6 +3,7 @@
 
 #include "engine/anim/AnimTypes.h"
 #include "engine/audio/AudioTypes.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "game/camera/CameraFollow.h"
 #include "game/enemy/DummyPlayer.h"
@@ -37,6 +38,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
   engine::registerUiTypes(types);
   engine::registerAudioTypes(types);
   engine::registerAnimTypes(types);
+  engine::registerRenderTypes(types);
   // gameplay
   types.add<GameplayScript_Handler>();
   types.add<LevelModel_Handler>();

@@ -2,8 +2,10 @@
 #include "engine/ui/UiTypes.h"
 
 #include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/RectTransform.h"
+#include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -13,6 +15,8 @@ void registerUiTypes(TypeRegistry& types) {
   types.add<Image>();
   types.add<Text>();
   types.add<Button>();
+  types.add<Canvas>();
+  types.add<Slider>();
 }
 
 }  // namespace engine
