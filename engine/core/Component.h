@@ -20,8 +20,8 @@ class TypeInfo;
 enum CallbackMask : std::uint32_t {
   kNoCallbacks = 0,
   kUpdate = 1u << 0,
-  kLateUpdate = 1u << 1,
-  kFixedUpdate = 1u << 2,
+  kAfterUpdate = 1u << 1,
+  kPhysicsUpdate = 1u << 2,
 };
 
 class Component : public Trackable {
@@ -53,9 +53,9 @@ class Component : public Trackable {
   virtual void awake() {}     // creation: once, when the object is first active
   virtual void onEnable() {}  // after creation, and on every return to active and enabled
   virtual void start() {}     // once, before the first frame
-  virtual void fixedUpdate() {}
+  virtual void physicsUpdate() {}
   virtual void update() {}
-  virtual void lateUpdate() {}
+  virtual void afterUpdate() {}
   virtual void onDisable() {}  // leaving active and enabled, also before destruction
   virtual void onDestroy() {}  // only for components that were created
 
@@ -91,8 +91,8 @@ template <class T>
 constexpr std::uint32_t callbackMaskOf() {
   std::uint32_t mask = kNoCallbacks;
   if constexpr (!std::is_same_v<decltype(&T::update), void (Component::*)()>) mask |= kUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>) mask |= kLateUpdate;
-  if constexpr (!std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>) mask |= kFixedUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::afterUpdate), void (Component::*)()>) mask |= kAfterUpdate;
+  if constexpr (!std::is_same_v<decltype(&T::physicsUpdate), void (Component::*)()>) mask |= kPhysicsUpdate;
   return mask;
 }
 

@@ -7,13 +7,13 @@ namespace engine {
 
 namespace {
 constexpr std::uint32_t kNoSlot = UINT32_MAX;
-constexpr std::uint32_t kListBits[3] = {kUpdate, kLateUpdate, kFixedUpdate};
+constexpr std::uint32_t kListBits[3] = {kUpdate, kAfterUpdate, kPhysicsUpdate};
 // Fixed steps are counted in double; a step that is short by less than this still runs.
 constexpr double kStepSlack = 1e-7;
 }  // namespace
 
 Engine::Engine() {
-  scenes_.push_back(std::make_unique<Scene>(*this, "DontDestroyOnLoad", -1));
+  scenes_.push_back(std::make_unique<Scene>(*this, "Persistent", -1));
   persistent_ = scenes_.back().get();
   persistent_->live_ = true;
   scenes_.push_back(std::make_unique<Scene>(*this, "Untitled", -1));
@@ -98,7 +98,7 @@ void Engine::destroy(Component& component) {
   componentDestroyQueue_.emplace_back(&component);
 }
 
-void Engine::dontDestroyOnLoad(SceneObject& object) {
+void Engine::keepAcrossLoads(SceneObject& object) {
   SceneObject* root = &object;
   while (root->parent_) root = root->parent_;
   if (&root->scene() == persistent_) return;
@@ -309,7 +309,7 @@ void Engine::runPhysics() {
     time_.setInFixedStep(true);
     auto& list = lists_[2];
     for (std::size_t i = 0; i < list.size(); ++i)
-      if (Component* c = list[i]) c->fixedUpdate();
+      if (Component* c = list[i]) c->physicsUpdate();
     for (EngineSystem* s : systems_) s->simulate(*this, time_.fixedDeltaTime());
     time_.setInFixedStep(false);
   }
@@ -344,7 +344,7 @@ void Engine::step(double realDelta) {
   {
     auto& list = lists_[1];
     for (std::size_t i = 0; i < list.size(); ++i)
-      if (Component* c = list[i]) c->lateUpdate();
+      if (Component* c = list[i]) c->afterUpdate();
   }
 
   if (drawing_) {

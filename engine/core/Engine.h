@@ -59,7 +59,7 @@ class Engine {
   void destroy(SceneObject& object);
   void destroy(Component& component);
   // Moves the object's root to the persistent scene.
-  void dontDestroyOnLoad(SceneObject& object);
+  void keepAcrossLoads(SceneObject& object);
   // "Root/Child/Grandchild" in any loaded scene, persistent scene last.
   SceneObject* find(std::string_view path) const;
   // Every object of every loaded scene, depth first, in hierarchy order.

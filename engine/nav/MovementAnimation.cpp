@@ -5,7 +5,7 @@
 
 #include "engine/anim/AnimationController.h"
 #include "engine/core/Engine.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 
 namespace engine {
 
@@ -17,13 +17,13 @@ void MovementAnimation::describe(TypeBuilder<MovementAnimation>& t) {
       .field("direction", &MovementAnimation::direction);
 }
 
-void MovementAnimation::lateUpdate() {
-  if (!agent_) agent_ = object().getComponent<NavMeshAgent>();
+void MovementAnimation::afterUpdate() {
+  if (!agent_) agent_ = object().getComponent<NavAgent>();
   if (!animator_) animator_ = object().getComponent<AnimationController>();
   if (!agent_ || !animator_) {
     if (!warned_)
       engine().log().warning("MovementAnimation on '" + object().path() +
-                             "': it needs a NavMeshAgent and an " + "AnimationController on its object");
+                             "': it needs a NavAgent and an " + "AnimationController on its object");
     warned_ = 1;
     return;
   }

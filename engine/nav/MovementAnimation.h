@@ -14,7 +14,7 @@
 namespace engine {
 
 class AnimationController;
-class NavMeshAgent;
+class NavAgent;
 
 class MovementAnimation : public Component {
  public:
@@ -28,10 +28,10 @@ class MovementAnimation : public Component {
   float speed = 0.0f;
   float direction = 0.0f;
 
-  void lateUpdate() override;
+  void afterUpdate() override;
 
  private:
-  Ref<NavMeshAgent> agent_;
+  Ref<NavAgent> agent_;
   Ref<AnimationController> animator_;
   std::uint32_t warned_ = 0;
 };

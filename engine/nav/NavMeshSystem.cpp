@@ -17,7 +17,7 @@
 #include <DetourNavMeshQuery.h>
 
 #include "engine/core/Engine.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSurface.h"
 
@@ -72,7 +72,7 @@ NavMeshSystem::NavMeshSystem() : NavMeshSystem(NavMeshSystemSettings{}) {}
 NavMeshSystem::NavMeshSystem(NavMeshSystemSettings settings) : settings_(std::move(settings)) {}
 NavMeshSystem::~NavMeshSystem() {
   // Agents outliving the system (never in an engine, which unloads scenes first) forget it.
-  for (NavMeshAgent* a : agents_) {
+  for (NavAgent* a : agents_) {
     a->system_ = nullptr;
     a->crowdIndex_ = -1;
   }
@@ -115,7 +115,7 @@ const NavMeshBuildReport& NavMeshSystem::build(Engine& engine) {
       engine.log().error(report_.error);
       detour_.reset();
       data_.reset();
-      for (NavMeshAgent* a : agents_) a->crowdIndex_ = -1;
+      for (NavAgent* a : agents_) a->crowdIndex_ = -1;
       return report_;
     }
     cache_[key] = data;
@@ -157,16 +157,16 @@ void NavMeshSystem::activate(Engine& engine, std::shared_ptr<const NavMeshData> 
     engine.log().error(report_.error);
     detour_.reset();
     data_.reset();
-    for (NavMeshAgent* a : agents_) a->crowdIndex_ = -1;
+    for (NavAgent* a : agents_) a->crowdIndex_ = -1;
     return;
   }
   detour_ = std::move(d);
   data_ = std::move(data);
   report_.ok = true;
   // The old crowd went with the old mesh: put every agent on the new one where its object is.
-  for (NavMeshAgent* a : agents_) {
+  for (NavAgent* a : agents_) {
     a->crowdIndex_ = -1;
-    a->mode_ = NavMeshAgent::Mode::Idle;
+    a->mode_ = NavAgent::Mode::Idle;
     const Vec3 feet = a->object().transform().position() - Vec3(0.0f, a->baseOffset, 0.0f);
     if (place(*a, feet) && a->hasDestination_ && !requestGoal(*a, a->destination_))
       a->hasDestination_ = false;
@@ -175,18 +175,18 @@ void NavMeshSystem::activate(Engine& engine, std::shared_ptr<const NavMeshData> 
 
 // --- agents on the crowd --------------------------------------------------------------------
 
-void NavMeshSystem::addAgent(NavMeshAgent& agent) {
+void NavMeshSystem::addAgent(NavAgent& agent) {
   agents_.push_back(&agent);
   if (hasMesh() && !dirty_)
     place(agent, agent.object().transform().position() - Vec3(0.0f, agent.baseOffset, 0.0f));
 }
 
-void NavMeshSystem::removeAgent(NavMeshAgent& agent) {
+void NavMeshSystem::removeAgent(NavAgent& agent) {
   unplace(agent);
   std::erase(agents_, &agent);
 }
 
-bool NavMeshSystem::place(NavMeshAgent& agent, const Vec3& position) {
+bool NavMeshSystem::place(NavAgent& agent, const Vec3& position) {
   unplace(agent);
   if (!hasMesh()) return false;
   float center[3], nearest[3];
@@ -197,7 +197,7 @@ bool NavMeshSystem::place(NavMeshAgent& agent, const Vec3& position) {
   detour_->query->findNearestPoly(center, extents, &detour_->filter, &ref, nearest);
   if (!ref) {
     if (!agent.warnedOffMesh_)
-      agent.engine().log().warning("NavMeshAgent on '" + agent.object().path() + "': " + show(position) +
+      agent.engine().log().warning("NavAgent on '" + agent.object().path() + "': " + show(position) +
                                    " is not near the navigation mesh; the agent stays off it");
     agent.warnedOffMesh_ = true;
     return false;
@@ -216,13 +216,13 @@ bool NavMeshSystem::place(NavMeshAgent& agent, const Vec3& position) {
   p.queryFilterType = 0;
   const int idx = detour_->crowd->addAgent(nearest, &p);
   if (idx < 0) {
-    agent.engine().log().error("NavMeshAgent on '" + agent.object().path() + "': the crowd is full (" +
+    agent.engine().log().error("NavAgent on '" + agent.object().path() + "': the crowd is full (" +
                                std::to_string(settings_.maxAgents) + " agents)");
     return false;
   }
   agent.crowdIndex_ = idx;
   agent.warnedOffMesh_ = false;
-  agent.mode_ = NavMeshAgent::Mode::Idle;
+  agent.mode_ = NavAgent::Mode::Idle;
   agent.velocity_ = Vec3(0.0f);
   agent.appliedSpeed_ = agent.speed;
   agent.appliedAcceleration_ = agent.acceleration;
@@ -232,24 +232,24 @@ bool NavMeshSystem::place(NavMeshAgent& agent, const Vec3& position) {
   return true;
 }
 
-void NavMeshSystem::unplace(NavMeshAgent& agent) {
+void NavMeshSystem::unplace(NavAgent& agent) {
   if (agent.crowdIndex_ >= 0 && hasMesh()) detour_->crowd->removeAgent(agent.crowdIndex_);
   agent.crowdIndex_ = -1;
 }
 
-bool NavMeshSystem::requestGoal(NavMeshAgent& agent, const Vec3& target) {
+bool NavMeshSystem::requestGoal(NavAgent& agent, const Vec3& target) {
   float center[3], nearest[3], extents[3];
   fromVec(target, center);
   fromVec(settings_.queryHalfExtents, extents);
   dtPolyRef ref = 0;
   detour_->query->findNearestPoly(center, extents, &detour_->filter, &ref, nearest);
   if (!ref) {
-    agent.engine().log().warning("NavMeshAgent on '" + agent.object().path() + "': destination " +
+    agent.engine().log().warning("NavAgent on '" + agent.object().path() + "': destination " +
                                  show(target) + " is not near the navigation mesh");
     return false;
   }
   const Vec3 goal = toVec(nearest);
-  using Mode = NavMeshAgent::Mode;
+  using Mode = NavAgent::Mode;
   if (agent.hasDestination_ && !agent.isStopped &&
       (agent.mode_ == Mode::Crowd || agent.mode_ == Mode::Approach || agent.mode_ == Mode::Arrived)) {
     // The same goal again (callers that set it every frame): nothing to plan.
@@ -267,22 +267,22 @@ bool NavMeshSystem::requestGoal(NavMeshAgent& agent, const Vec3& target) {
   agent.goal_ = goal;
   agent.goalRef_ = ref;
   agent.partial_ = false;
-  if (agent.mode_ == NavMeshAgent::Mode::Approach) {
+  if (agent.mode_ == NavAgent::Mode::Approach) {
     // Hand the motion back to the crowd at the speed the agent has.
     dtCrowdAgent* ag = detour_->crowd->getEditableAgent(agent.crowdIndex_);
     fromVec(agent.velocity_, ag->vel);
   }
   if (agent.isStopped) {
     detour_->crowd->resetMoveTarget(agent.crowdIndex_);
-    agent.mode_ = NavMeshAgent::Mode::Stopped;
+    agent.mode_ = NavAgent::Mode::Stopped;
     return true;
   }
   detour_->crowd->requestMoveTarget(agent.crowdIndex_, ref, nearest);
-  agent.mode_ = NavMeshAgent::Mode::Crowd;
+  agent.mode_ = NavAgent::Mode::Crowd;
   return true;
 }
 
-bool NavMeshSystem::clearLine(const NavMeshAgent& agent, const Vec3& to) const {
+bool NavMeshSystem::clearLine(const NavAgent& agent, const Vec3& to) const {
   const dtCrowdAgent* ag = detour_->crowd->getAgent(agent.crowdIndex_);
   float end[3], normal[3];
   fromVec(to, end);
@@ -294,7 +294,7 @@ bool NavMeshSystem::clearLine(const NavMeshAgent& agent, const Vec3& to) const {
   return dtStatusSucceed(status) && t == std::numeric_limits<float>::max();
 }
 
-void NavMeshSystem::syncSettings(NavMeshAgent& agent) {
+void NavMeshSystem::syncSettings(NavAgent& agent) {
   if (agent.speed != agent.appliedSpeed_ || agent.acceleration != agent.appliedAcceleration_ ||
       agent.radius != agent.appliedRadius_ || agent.height != agent.appliedHeight_) {
     dtCrowdAgentParams p = detour_->crowd->getAgent(agent.crowdIndex_)->params;
@@ -313,19 +313,19 @@ void NavMeshSystem::syncSettings(NavMeshAgent& agent) {
   if (agent.isStopped == agent.appliedStopped_) return;
   agent.appliedStopped_ = agent.isStopped;
   if (agent.isStopped) {
-    if (agent.mode_ == NavMeshAgent::Mode::Crowd || agent.mode_ == NavMeshAgent::Mode::Approach) {
+    if (agent.mode_ == NavAgent::Mode::Crowd || agent.mode_ == NavAgent::Mode::Approach) {
       // The crowd brakes an agent without a target at its acceleration.
       dtCrowdAgent* ag = detour_->crowd->getEditableAgent(agent.crowdIndex_);
       fromVec(agent.velocity_, ag->vel);
       detour_->crowd->resetMoveTarget(agent.crowdIndex_);
-      agent.mode_ = NavMeshAgent::Mode::Stopped;
+      agent.mode_ = NavAgent::Mode::Stopped;
     }
-  } else if (agent.mode_ == NavMeshAgent::Mode::Stopped && agent.hasDestination_) {
+  } else if (agent.mode_ == NavAgent::Mode::Stopped && agent.hasDestination_) {
     requestGoal(agent, agent.destination_);
   }
 }
 
-void NavMeshSystem::approach(NavMeshAgent& agent, float dt) {
+void NavMeshSystem::approach(NavAgent& agent, float dt) {
   dtCrowdAgent* ag = detour_->crowd->getEditableAgent(agent.crowdIndex_);
   const Vec3 pos = toVec(ag->npos);
   Vec3 toEnd = agent.approachEnd_ - pos;
@@ -333,7 +333,7 @@ void NavMeshSystem::approach(NavMeshAgent& agent, float dt) {
   const float distance = planarLength(toEnd);
   const float left = distance - std::max(0.0f, agent.stoppingDistance);
   if (left <= 1e-6f) {
-    agent.mode_ = NavMeshAgent::Mode::Arrived;
+    agent.mode_ = NavAgent::Mode::Arrived;
     agent.velocity_ = Vec3(0.0f);
     return;
   }
@@ -357,18 +357,18 @@ void NavMeshSystem::approach(NavMeshAgent& agent, float dt) {
   dtVset(ag->dvel, 0.0f, 0.0f, 0.0f);
   dtVset(ag->nvel, 0.0f, 0.0f, 0.0f);
   agent.velocity_ = (moved - pos) / dt;
-  if (lands) agent.mode_ = NavMeshAgent::Mode::Arrived;
+  if (lands) agent.mode_ = NavAgent::Mode::Arrived;
 }
 
-void NavMeshSystem::afterCrowd(NavMeshAgent& agent, float dt) {
+void NavMeshSystem::afterCrowd(NavAgent& agent, float dt) {
   dtCrowdAgent* ag = detour_->crowd->getEditableAgent(agent.crowdIndex_);
-  if (agent.mode_ == NavMeshAgent::Mode::Approach) return;  // moved before the crowd's step
+  if (agent.mode_ == NavAgent::Mode::Approach) return;  // moved before the crowd's step
   agent.velocity_ = toVec(ag->vel);
-  if (agent.mode_ != NavMeshAgent::Mode::Crowd) return;
+  if (agent.mode_ != NavAgent::Mode::Crowd) return;
   if (ag->targetState == DT_CROWDAGENT_TARGET_FAILED) {
-    agent.engine().log().warning("NavMeshAgent on '" + agent.object().path() + "': no route to " +
+    agent.engine().log().warning("NavAgent on '" + agent.object().path() + "': no route to " +
                                  show(agent.destination_));
-    agent.mode_ = NavMeshAgent::Mode::Idle;
+    agent.mode_ = NavAgent::Mode::Idle;
     return;
   }
   if (ag->targetState != DT_CROWDAGENT_TARGET_VALID) return;
@@ -387,7 +387,7 @@ void NavMeshSystem::afterCrowd(NavMeshAgent& agent, float dt) {
       if (rest > stop) return;
       // Within the stopping distance before the last leg: brake where it is.
       detour_->crowd->resetMoveTarget(agent.crowdIndex_);
-      agent.mode_ = NavMeshAgent::Mode::Arrived;
+      agent.mode_ = NavAgent::Mode::Arrived;
       return;
     }
     const float v = planarLength(agent.velocity_);
@@ -399,14 +399,14 @@ void NavMeshSystem::afterCrowd(NavMeshAgent& agent, float dt) {
   detour_->crowd->resetMoveTarget(agent.crowdIndex_);
   dtVset(ag->vel, 0.0f, 0.0f, 0.0f);
   dtVset(ag->nvel, 0.0f, 0.0f, 0.0f);
-  agent.mode_ = NavMeshAgent::Mode::Approach;
+  agent.mode_ = NavAgent::Mode::Approach;
 }
 
-Vec3 NavMeshSystem::navPosition(const NavMeshAgent& agent) const {
+Vec3 NavMeshSystem::navPosition(const NavAgent& agent) const {
   return toVec(detour_->crowd->getAgent(agent.crowdIndex_)->npos);
 }
 
-void NavMeshSystem::writeBack(NavMeshAgent& agent, float dt) {
+void NavMeshSystem::writeBack(NavAgent& agent, float dt) {
   const Vec3 nav = navPosition(agent);
   // Stand on the surface the mesh came from, not on the voxel grid's rounding of it.
   const NavMeshBuildSettings& b = settings_.build;
@@ -427,7 +427,7 @@ void NavMeshSystem::moveAgents(Engine& engine, float deltaTime) {
   if (agents_.empty()) return;
   ensureBuilt(engine);
   if (!hasMesh() || deltaTime <= 0.0f) return;
-  for (NavMeshAgent* a : agents_) {
+  for (NavAgent* a : agents_) {
     // An object moved by code takes its agent along (a parent's move counts too).
     // An agent that found no mesh under it tries again once its object has moved.
     const Transform& t = a->object().transform();
@@ -441,27 +441,27 @@ void NavMeshSystem::moveAgents(Engine& engine, float deltaTime) {
     }
     if (a->crowdIndex_ < 0) continue;
     syncSettings(*a);
-    if (a->mode_ == NavMeshAgent::Mode::Approach) approach(*a, deltaTime);
+    if (a->mode_ == NavAgent::Mode::Approach) approach(*a, deltaTime);
   }
   detour_->crowd->update(deltaTime, nullptr);
-  for (NavMeshAgent* a : agents_) {
+  for (NavAgent* a : agents_) {
     if (a->crowdIndex_ < 0) continue;
     afterCrowd(*a, deltaTime);
     writeBack(*a, deltaTime);
   }
 }
 
-float NavMeshSystem::remainingDistance(const NavMeshAgent& agent) const {
+float NavMeshSystem::remainingDistance(const NavAgent& agent) const {
   if (!agent.hasDestination_) return 0.0f;
   if (agent.crowdIndex_ < 0 || !hasMesh()) return std::numeric_limits<float>::infinity();
   const dtCrowdAgent* ag = detour_->crowd->getAgent(agent.crowdIndex_);
   const Vec3 pos = toVec(ag->npos);
   switch (agent.mode_) {
-    case NavMeshAgent::Mode::Idle: return std::numeric_limits<float>::infinity();
-    case NavMeshAgent::Mode::Approach:
-    case NavMeshAgent::Mode::Arrived: return glm::length(agent.approachEnd_ - pos);
-    case NavMeshAgent::Mode::Stopped: return glm::length(agent.goal_ - pos);
-    case NavMeshAgent::Mode::Crowd: break;
+    case NavAgent::Mode::Idle: return std::numeric_limits<float>::infinity();
+    case NavAgent::Mode::Approach:
+    case NavAgent::Mode::Arrived: return glm::length(agent.approachEnd_ - pos);
+    case NavAgent::Mode::Stopped: return glm::length(agent.goal_ - pos);
+    case NavAgent::Mode::Crowd: break;
   }
   if (pathPending(agent)) return std::numeric_limits<float>::infinity();
   if (ag->ncorners == 0) return glm::length(toVec(ag->corridor.getTarget()) - pos);
@@ -474,8 +474,8 @@ float NavMeshSystem::remainingDistance(const NavMeshAgent& agent) const {
   return rest;
 }
 
-bool NavMeshSystem::pathPending(const NavMeshAgent& agent) const {
-  if (agent.mode_ != NavMeshAgent::Mode::Crowd || agent.crowdIndex_ < 0 || !hasMesh()) return false;
+bool NavMeshSystem::pathPending(const NavAgent& agent) const {
+  if (agent.mode_ != NavAgent::Mode::Crowd || agent.crowdIndex_ < 0 || !hasMesh()) return false;
   const unsigned char s = detour_->crowd->getAgent(agent.crowdIndex_)->targetState;
   return s == DT_CROWDAGENT_TARGET_REQUESTING || s == DT_CROWDAGENT_TARGET_WAITING_FOR_QUEUE ||
          s == DT_CROWDAGENT_TARGET_WAITING_FOR_PATH;
@@ -521,9 +521,9 @@ bool NavMeshSystem::findPath(const Vec3& from, const Vec3& to, std::vector<Vec3>
   return n > 0;
 }
 
-void NavMeshSystem::resetPath(NavMeshAgent& agent) {
+void NavMeshSystem::resetPath(NavAgent& agent) {
   if (agent.crowdIndex_ < 0 || !hasMesh()) return;
-  if (agent.mode_ == NavMeshAgent::Mode::Approach)
+  if (agent.mode_ == NavAgent::Mode::Approach)
     fromVec(agent.velocity_, detour_->crowd->getEditableAgent(agent.crowdIndex_)->vel);
   detour_->crowd->resetMoveTarget(agent.crowdIndex_);
 }

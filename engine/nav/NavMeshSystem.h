@@ -25,7 +25,7 @@
 namespace engine {
 
 class Engine;
-class NavMeshAgent;
+class NavAgent;
 
 struct NavMeshSystemSettings {
   NavMeshBuildSettings build;
@@ -91,24 +91,24 @@ class NavMeshSystem : public EngineSystem {
   void moveAgents(Engine& engine, float deltaTime) override;
 
  private:
-  friend class NavMeshAgent;
+  friend class NavAgent;
   struct Detour;
 
-  void addAgent(NavMeshAgent& agent);
-  void removeAgent(NavMeshAgent& agent);
+  void addAgent(NavAgent& agent);
+  void removeAgent(NavAgent& agent);
   void activate(Engine& engine, std::shared_ptr<const NavMeshData> data);
-  bool place(NavMeshAgent& agent, const Vec3& position);
-  void unplace(NavMeshAgent& agent);
-  bool requestGoal(NavMeshAgent& agent, const Vec3& target);
-  bool clearLine(const NavMeshAgent& agent, const Vec3& to) const;
-  void syncSettings(NavMeshAgent& agent);
-  void approach(NavMeshAgent& agent, float dt);
-  void afterCrowd(NavMeshAgent& agent, float dt);
-  void writeBack(NavMeshAgent& agent, float dt);
-  void resetPath(NavMeshAgent& agent);
-  float remainingDistance(const NavMeshAgent& agent) const;
-  bool pathPending(const NavMeshAgent& agent) const;
-  Vec3 navPosition(const NavMeshAgent& agent) const;
+  bool place(NavAgent& agent, const Vec3& position);
+  void unplace(NavAgent& agent);
+  bool requestGoal(NavAgent& agent, const Vec3& target);
+  bool clearLine(const NavAgent& agent, const Vec3& to) const;
+  void syncSettings(NavAgent& agent);
+  void approach(NavAgent& agent, float dt);
+  void afterCrowd(NavAgent& agent, float dt);
+  void writeBack(NavAgent& agent, float dt);
+  void resetPath(NavAgent& agent);
+  float remainingDistance(const NavAgent& agent) const;
+  bool pathPending(const NavAgent& agent) const;
+  Vec3 navPosition(const NavAgent& agent) const;
 
   NavMeshSystemSettings settings_;
   std::unique_ptr<Detour> detour_;
@@ -116,7 +116,7 @@ class NavMeshSystem : public EngineSystem {
   std::map<std::uint64_t, std::shared_ptr<const NavMeshData>> cache_;
   std::vector<std::uint64_t> cacheOrder_;
   std::vector<GeometrySource> sources_;
-  std::vector<NavMeshAgent*> agents_;  // the enabled agents; each removes itself when disabled
+  std::vector<NavAgent*> agents_;  // the enabled agents; each removes itself when disabled
   NavMeshBuildReport report_;
   NavGeometry base_;
   NavGeometry scratch_;

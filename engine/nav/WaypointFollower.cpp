@@ -3,7 +3,7 @@
 #include "engine/nav/WaypointFollower.h"
 
 #include "engine/core/Engine.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 
 namespace engine {
 
@@ -55,9 +55,9 @@ void WaypointFollower::warnOnce(std::uint32_t bit, const std::string& text) {
   engine().log().warning("WaypointFollower on '" + object().path() + "': " + text);
 }
 
-NavMeshAgent* WaypointFollower::agent() {
-  if (!agent_) agent_ = object().getComponent<NavMeshAgent>();
-  if (!agent_) warnOnce(kNoAgent, "there is no NavMeshAgent on its object");
+NavAgent* WaypointFollower::agent() {
+  if (!agent_) agent_ = object().getComponent<NavAgent>();
+  if (!agent_) warnOnce(kNoAgent, "there is no NavAgent on its object");
   return agent_.get();
 }
 
@@ -91,7 +91,7 @@ void WaypointFollower::advance() {
 }
 
 void WaypointFollower::update() {
-  NavMeshAgent* a = agent();
+  NavAgent* a = agent();
   if (!a || !a->isActiveAndEnabled() || route.empty() || finished) return;
   const int n = static_cast<int>(route.size());
   if (currentIndex < 0 || currentIndex >= n) {

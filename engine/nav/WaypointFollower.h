@@ -16,7 +16,7 @@
 
 namespace engine {
 
-class NavMeshAgent;
+class NavAgent;
 class SceneObject;
 
 enum class WaypointMode : std::uint8_t { Loop, PingPong, Once };
@@ -52,11 +52,11 @@ class WaypointFollower : public Component {
   void update() override;
 
  private:
-  NavMeshAgent* agent();
+  NavAgent* agent();
   void advance();
   void warnOnce(std::uint32_t bit, const std::string& text);
 
-  Ref<NavMeshAgent> agent_;
+  Ref<NavAgent> agent_;
   Vec3 target_{0.0f};
   float waitLeft_ = 0.0f;
   int direction_ = 1;

@@ -180,7 +180,7 @@ void Figure::readParameters() {
   }
 }
 
-void Figure::lateUpdate() {
+void Figure::afterUpdate() {
   const float dt = engine().time().deltaTime();
   poseTime_ += dt;
   readParameters();

@@ -68,7 +68,7 @@ class Figure : public Component {
 
   void awake() override;
   // After all movement and every animation step of the frame, so the pose shows this frame.
-  void lateUpdate() override;
+  void afterUpdate() override;
   void onEnable() override;
   void onDisable() override;
 

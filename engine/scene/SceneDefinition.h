@@ -22,7 +22,7 @@ struct ComponentDef {
 struct ObjectDef {
   std::string id;     // unique in the file; "" when the object is never referred to
   std::string label;  // how errors name it: id, else name
-  std::string name = "GameObject";
+  std::string name = "Object";
   std::string tag = "Untagged";
   int layer = 0;
   bool active = true;

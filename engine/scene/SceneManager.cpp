@@ -51,7 +51,7 @@ void goLive(Engine& engine, const SceneDefinition& def, Scene& scene) {
     if (def.objects[i].persistent) survivors.emplace_back(scene.roots()[i].get());
   engine.activateScene(scene);
   for (auto& s : survivors)
-    if (SceneObject* o = s.get()) engine.dontDestroyOnLoad(*o);
+    if (SceneObject* o = s.get()) engine.keepAcrossLoads(*o);
 }
 }  // namespace
 

@@ -68,7 +68,7 @@ void Enemy::describe(engine::TypeBuilder<Enemy>& t) {
 // --- lifecycle --------------------------------------------------------------------------------
 
 void Enemy::start() {
-  agent = object().getComponent<engine::NavMeshAgent>();
+  agent = object().getComponent<engine::NavAgent>();
   anim = object().getComponent<engine::AnimationController>();
   physics_ = engine::PhysicsWorld::find(engine());
   if (!physics_)
@@ -97,7 +97,7 @@ void Enemy::start() {
 }
 
 void Enemy::update() {
-  engine::NavMeshAgent* navigator = agent.get();
+  engine::NavAgent* navigator = agent.get();
   if (!navigator || !navigator->isActiveAndEnabled()) return;
   const auto steer = [navigator](const engine::Vec3& target) {
     // The same goal again would only make the route be planned anew.
@@ -111,7 +111,7 @@ void Enemy::update() {
   }
 }
 
-void Enemy::lateUpdate() {
+void Enemy::afterUpdate() {
   DrawFieldOfView();
   if (!iskick) return;
   const engine::SceneObject* p = player.get();
@@ -243,7 +243,7 @@ void Enemy::DrawFieldOfView() {
 
 void Enemy::kick() {
   isAttck = true;
-  if (engine::NavMeshAgent* navigator = agent.get()) navigator->speed = 0.0f;
+  if (engine::NavAgent* navigator = agent.get()) navigator->speed = 0.0f;
   if (engine::AnimationController* controller = anim.get()) controller->setTrigger("isKick");
   isAttck = false;
   engine::SceneObject* p = player.get();
@@ -265,7 +265,7 @@ void Enemy::PlyerDetected() {
     return;
   }
   const engine::Vec3 seenAt = p->transform().position();
-  if (engine::NavMeshAgent* navigator = agent.get(); navigator && navigator->isActiveAndEnabled())
+  if (engine::NavAgent* navigator = agent.get(); navigator && navigator->isActiveAndEnabled())
     navigator->setDestination(seenAt - kDetourOffset);
   if (engine::AnimationController* controller = anim.get()) controller->setTrigger("isRun");
   if (engine::Rigidbody* body = p->getComponent<engine::Rigidbody>()) body->setVelocity(engine::Vec3(0.0f));
@@ -295,7 +295,7 @@ void Enemy::attck() {
 void Enemy::setTargetPos(engine::SceneObject* place) {
   isTarget = true;
   if (engine::WaypointFollower* follower = move.get()) follower->setEnabled(false);
-  if (engine::NavMeshAgent* navigator = agent.get(); navigator && place)
+  if (engine::NavAgent* navigator = agent.get(); navigator && place)
     navigator->setDestination(place->transform().position());
   if (auto* walkAnimation = object().getComponent<engine::MovementAnimation>())
     walkAnimation->setEnabled(false);

@@ -15,7 +15,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/WaypointFollower.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
@@ -78,7 +78,7 @@ class Enemy : public engine::Component {
 
   void start() override;
   void update() override;
-  void lateUpdate() override;
+  void afterUpdate() override;
 
   // The horizontal direction of a yaw in degrees; a local yaw is taken from the enemy's own.
   engine::Vec3 DirFromAngle(float angleInDegrees, bool angleIsGlobal) const;
@@ -107,7 +107,7 @@ class Enemy : public engine::Component {
   void placeDummyPlayer();
   void switchPatrol(bool on);
 
-  engine::Ref<engine::NavMeshAgent> agent;
+  engine::Ref<engine::NavAgent> agent;
   engine::Ref<engine::AnimationController> anim;
   std::shared_ptr<engine::Mesh> viewMesh;
 

@@ -39,7 +39,7 @@ void WayPoints::describe(engine::TypeBuilder<WayPoints>& t) {
 }
 
 void WayPoints::start() {
-  agent = object().getComponent<engine::NavMeshAgent>();
+  agent = object().getComponent<engine::NavAgent>();
 }
 
 void WayPoints::update() {
@@ -58,7 +58,7 @@ void WayPoints::walk() {
   transform.setRotation(engine::lookRotation(facing));
 
   // Asking again for the same place would only have the route planned anew.
-  if (engine::NavMeshAgent* navigator = agent.get(); navigator && navigator->isActiveAndEnabled())
+  if (engine::NavAgent* navigator = agent.get(); navigator && navigator->isActiveAndEnabled())
     if (!navigator->hasPath() || navigator->destination() != goal) navigator->setDestination(goal);
 
   if (engine::nearlyEqual(transform.position(), goal)) {

@@ -9,7 +9,7 @@
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 
 namespace game {
 
@@ -31,7 +31,7 @@ class WayPoints : public engine::Component {
   void walk();
 
   engine::Ref<engine::SceneObject> targetWayPoint;
-  engine::Ref<engine::NavMeshAgent> agent;
+  engine::Ref<engine::NavAgent> agent;
 };
 
 // `current` turned toward `target` by at most `maxRadians`, keeping the length of `current`.

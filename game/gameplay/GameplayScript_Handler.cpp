@@ -119,12 +119,12 @@ void GameplayScript_Handler::start() {
   ObjectiveDialoug();
 }
 
-void GameplayScript_Handler::lateUpdate() {
+void GameplayScript_Handler::afterUpdate() {
   const engine::Input* input = engine::Input::find(engine());
   if (input && input->getKeyDown(engine::Key::Escape)) pauseGameDialoug();
 }
 
-void GameplayScript_Handler::fixedUpdate() {
+void GameplayScript_Handler::physicsUpdate() {
   if (!Isloading) return;
   engine::Image* bar = LoadingImage.get();
   if (!bar) return;

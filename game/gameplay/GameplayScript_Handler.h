@@ -67,9 +67,9 @@ class GameplayScript_Handler : public engine::Component {
   void awake() override;
   void start() override;
   // The back key opens the pause dialog.
-  void lateUpdate() override;
+  void afterUpdate() override;
   // The loading bar fills 0.003 per physics step while Isloading is set.
-  void fixedUpdate() override;
+  void physicsUpdate() override;
 
   // --- level and objective --------------------------------------------------------------------
   void spawnLevel(std::int32_t temp);

@@ -39,7 +39,7 @@ void SoundManager::awake() {
   } else {
     engine().destroy(object());
   }
-  engine().dontDestroyOnLoad(object());
+  engine().keepAcrossLoads(object());
   verifyAudioSources();
 }
 

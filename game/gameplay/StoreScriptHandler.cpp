@@ -42,7 +42,7 @@ void StoreScriptHandler::awake() {
   } else {
     engine().destroy(object());
   }
-  engine().dontDestroyOnLoad(object());
+  engine().keepAcrossLoads(object());
 }
 
 void StoreScriptHandler::firstTimeComing(std::int32_t temp) {

@@ -88,7 +88,7 @@ engine::Routine TimerScript::followingSteps() {
   }
 }
 
-void TimerScript::lateUpdate() {
+void TimerScript::afterUpdate() {
   GameplayScript_Handler* gsh = GameplayScript_Handler::gsh.get();
   if (time <= kOfferAt && !stopTimer) {
     stopTimer = true;

@@ -24,7 +24,7 @@ class TimerScript : public engine::Component {
 
   void start() override;
   // The running-out check, after all movement.
-  void lateUpdate() override;
+  void afterUpdate() override;
 
   // One step of the countdown: takes a frame's time off, waits 0.01 s of scaled time, shows the
   // rest; then the following steps run on this timer until the countdown is stopped.

@@ -29,7 +29,7 @@ void PlayerController::start() {
                            "': no AnimationController on the object; the walk is not animated");
 }
 
-void PlayerController::fixedUpdate() {
+void PlayerController::physicsUpdate() {
   const engine::Input* input = engine::Input::find(engine());
   const float h = input ? input->getAxis("Horizontal") : 0.0f;
   const float v = input ? input->getAxis("Vertical") : 0.0f;

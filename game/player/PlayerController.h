@@ -19,7 +19,7 @@ class PlayerController : public engine::Component {
   engine::Ref<engine::AnimationController> anim;
 
   void start() override;
-  void fixedUpdate() override;
+  void physicsUpdate() override;
 };
 
 }  // namespace game

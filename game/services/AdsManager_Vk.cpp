@@ -81,7 +81,7 @@ void AdsManager_Vk::awake() {
   try {
     if (engine::Screen* screen = engine::Screen::find(engine()))
       screen->setSleepTimeout(engine::Screen::kNeverSleep);
-    engine().dontDestroyOnLoad(object());
+    engine().keepAcrossLoads(object());
   } catch (const std::exception& e) {
     engine().log().error(e.what());
   }

@@ -15,7 +15,7 @@ void InternetChecker::describe(engine::TypeBuilder<InternetChecker>& t) {
 
 void InternetChecker::start() {
   instance = this;
-  engine().dontDestroyOnLoad(object());
+  engine().keepAcrossLoads(object());
 }
 
 void InternetChecker::CheckInternetConn() {

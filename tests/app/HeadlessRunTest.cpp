@@ -76,7 +76,7 @@ TEST_F(HeadlessRunTest, ADumpHoldsPathsFlagsWorldTransformsFieldsAndTheStore) {
   EXPECT_EQ(b["activeInHierarchy"], true);
   const auto store = find("Store");
   ASSERT_FALSE(store.is_null());
-  EXPECT_EQ(store["scene"], "DontDestroyOnLoad");
+  EXPECT_EQ(store["scene"], "Persistent");
   EXPECT_EQ(store["components"][0]["type"], "StoreScriptHandler");
   EXPECT_EQ(store["components"][0]["fields"]["rewardPerLevels"], nlohmann::json::parse("[10]"));
   EXPECT_EQ(d["store"]["Vol"], "0.5");

@@ -52,7 +52,7 @@ class Ticker : public Probe {
 
 class FrameOrder : public CoreTest {
  protected:
-  FrameOrder() { journal.withFixedUpdates = true; }
+  FrameOrder() { journal.withPhysicsUpdates = true; }
 };
 
 TEST_F(FrameOrder, OneFrameRunsInputStartPhysicsUpdateRoutinesAgentsLateDrawingThenDestruction) {
@@ -66,15 +66,15 @@ TEST_F(FrameOrder, OneFrameRunsInputStartPhysicsUpdateRoutinesAgentsLateDrawingT
   ticker.invoke("Ping", 0.01);
   ticker.whenUpdate = [&] { engine.destroy(doomed); };
   ticker.whenStart = [&] { EXPECT_EQ(engine.phase(), Engine::Phase::Start); };
-  ticker.whenFixedUpdate = [&] { EXPECT_EQ(engine.phase(), Engine::Phase::Physics); };
-  ticker.whenLateUpdate = [&] { EXPECT_EQ(engine.phase(), Engine::Phase::Late); };
+  ticker.whenPhysicsUpdate = [&] { EXPECT_EQ(engine.phase(), Engine::Phase::Physics); };
+  ticker.whenAfterUpdate = [&] { EXPECT_EQ(engine.phase(), Engine::Phase::Late); };
   journal.clear();
 
   // A frame of exactly one physics step.
   engine.step(0.02);
-  const Lines expected{"sys.input",    "A.start",         "D.start",      "A.fixedUpdate", "D.fixedUpdate",
+  const Lines expected{"sys.input",    "A.start",         "D.start",      "A.physicsUpdate", "D.physicsUpdate",
                        "sys.simulate", "A.update",        "D.update",     "A.routine",     "A.invoked",
-                       "sys.agents",   "A.lateUpdate",    "D.lateUpdate", "sys.draw",      "D.onDisable",
+                       "sys.agents",   "A.afterUpdate",    "D.afterUpdate", "sys.draw",      "D.onDisable",
                        "D.onDestroy",  "sys.destroyed D", "sys.endFrame"};
   EXPECT_EQ(journal.lines(), expected);
   EXPECT_EQ(engine.phase(), Engine::Phase::Idle);
@@ -123,7 +123,7 @@ TEST_F(FrameOrder, AComponentDisabledDuringUpdateIsSkippedForTheRestOfThatFrameA
   journal.clear();
   frames(1);
   EXPECT_EQ(journal.ending(".update"), (Lines{"A.update", "B.update", "D.update"}));
-  EXPECT_EQ(journal.ending(".lateUpdate"), (Lines{"A.lateUpdate", "B.lateUpdate", "D.lateUpdate"}));
+  EXPECT_EQ(journal.ending(".afterUpdate"), (Lines{"A.afterUpdate", "B.afterUpdate", "D.afterUpdate"}));
   pa.whenUpdate = nullptr;
   pc.setEnabled(true);
   journal.clear();
@@ -135,7 +135,7 @@ TEST_F(FrameOrder, TheFixedStepIsTheFrameTimeInsidePhysicsStepsAndTheScaledFrame
   engine.time().setTimeScale(0.5f);
   Probe& p = engine.createObject("A").addComponent<Probe>();
   std::vector<float> fixedDeltas, updateDeltas;
-  p.whenFixedUpdate = [&] { fixedDeltas.push_back(engine.time().deltaTime()); };
+  p.whenPhysicsUpdate = [&] { fixedDeltas.push_back(engine.time().deltaTime()); };
   p.whenUpdate = [&] { updateDeltas.push_back(engine.time().deltaTime()); };
   frames(3, 0.08);
   EXPECT_EQ(fixedDeltas, (std::vector<float>(6, 0.02f)));
@@ -163,10 +163,10 @@ TEST_P(PhysicsSteps, OneStepRunsForEvery0p02SecondsOfScaledTime) {
   engine.time().setTimeScale(c.timeScale);
   auto& sys = engine.emplaceService<RecordingSystem>(journal, "sys");
   Probe& p = engine.createObject("A").addComponent<Probe>();
-  int fixedUpdates = 0;
-  p.whenFixedUpdate = [&] { ++fixedUpdates; };
+  int physicsUpdates = 0;
+  p.whenPhysicsUpdate = [&] { ++physicsUpdates; };
   frames(c.frames, c.frameTime);
-  EXPECT_EQ(fixedUpdates, c.expectedSteps);
+  EXPECT_EQ(physicsUpdates, c.expectedSteps);
   EXPECT_EQ(static_cast<int>(sys.simulateDeltas.size()), c.expectedSteps);
 }
 

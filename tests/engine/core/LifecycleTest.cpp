@@ -61,7 +61,7 @@ TEST_F(Lifecycle, DisabledComponentIsCreatedButNeitherEnabledNorStartedUntilItIs
 
   p.setEnabled(true);
   frames(1);
-  EXPECT_EQ(journal.lines(), (Lines{"A.awake", "A.onEnable", "A.start", "A.update", "A.lateUpdate"}));
+  EXPECT_EQ(journal.lines(), (Lines{"A.awake", "A.onEnable", "A.start", "A.update", "A.afterUpdate"}));
 }
 
 TEST_F(Lifecycle, TheEnabledFlagRunsDisableAndEnableOnlyOnChanges) {
@@ -79,7 +79,7 @@ TEST_F(Lifecycle, TheEnabledFlagRunsDisableAndEnableOnlyOnChanges) {
   p.setEnabled(true);
   p.setEnabled(true);
   frames(1);
-  EXPECT_EQ(journal.lines(), (Lines{"A.onEnable", "A.update", "A.lateUpdate"})) << "start runs only once";
+  EXPECT_EQ(journal.lines(), (Lines{"A.onEnable", "A.update", "A.afterUpdate"})) << "start runs only once";
 }
 
 TEST_F(Lifecycle, EnablingAComponentOfAnInactiveObjectRunsNothingUntilTheObjectIsActivated) {
@@ -117,7 +117,7 @@ TEST_P(ComponentReadiness, FrameCallbacksArriveOnlyWhenEnabledAndActiveInHierarc
   EXPECT_EQ(p.isActiveAndEnabled(), ready);
   EXPECT_EQ(child.activeInHierarchy(), c.parentActive && c.selfActive);
   EXPECT_EQ(journal.count("C.update"), ready ? 3 : 0);
-  EXPECT_EQ(journal.count("C.lateUpdate"), ready ? 3 : 0);
+  EXPECT_EQ(journal.count("C.afterUpdate"), ready ? 3 : 0);
   EXPECT_EQ(journal.count("C.start"), ready ? 1 : 0);
 }
 
@@ -209,7 +209,7 @@ TEST_F(Lifecycle, ObjectsActivatedOrCreatedDuringAStartAreStartedInTheSamePass) 
   frames(1);
   EXPECT_EQ(journal.lines(),
             (Lines{"A.start", "B.awake", "B.onEnable", "C.awake", "C.onEnable", "B.start", "C.start",
-                   "A.update", "B.update", "C.update", "A.lateUpdate", "B.lateUpdate", "C.lateUpdate"}));
+                   "A.update", "B.update", "C.update", "A.afterUpdate", "B.afterUpdate", "C.afterUpdate"}));
 }
 
 TEST_F(Lifecycle, AComponentAddedDuringUpdateStartsInTheNextFrameBeforeItsFirstUpdate) {
@@ -224,7 +224,7 @@ TEST_F(Lifecycle, AComponentAddedDuringUpdateStartsInTheNextFrameBeforeItsFirstU
   frames(1);
   EXPECT_EQ(journal.starting("N."), (Lines{"N.awake", "N.onEnable"}));
   frames(1);
-  EXPECT_EQ(journal.starting("N."), (Lines{"N.awake", "N.onEnable", "N.start", "N.update", "N.lateUpdate"}));
+  EXPECT_EQ(journal.starting("N."), (Lines{"N.awake", "N.onEnable", "N.start", "N.update", "N.afterUpdate"}));
 }
 
 TEST_F(Lifecycle, AComponentDeactivatedBeforeItsStartIsStartedWhenItComesBack) {
@@ -256,7 +256,7 @@ TEST_F(Lifecycle, ADestroyedObjectStaysUntilTheEndOfTheFrameAndIsGoneAfterIt) {
   pk.whenUpdate = [&] {
     if (engine.time().frameCount() == 2) engine.destroy(victim);
   };
-  pk.whenLateUpdate = [&] {
+  pk.whenAfterUpdate = [&] {
     if (engine.time().frameCount() == 2)
       stillThereInLate = victimRef && engine.find("V") == &victim && victim.getComponent<Probe>() == &pv;
   };
@@ -272,8 +272,8 @@ TEST_F(Lifecycle, ADestroyedObjectStaysUntilTheEndOfTheFrameAndIsGoneAfterIt) {
   EXPECT_EQ(engine.find("V"), nullptr);
   EXPECT_EQ(engine.activeScene().roots().size(), 1u);
   // Its frame callbacks still ran in the frame of the call; disable precedes destruction.
-  EXPECT_EQ(journal.starting("V."), (Lines{"V.update", "V.lateUpdate", "V.onDisable", "V.onDestroy"}));
-  EXPECT_EQ(journal.starting("VC."), (Lines{"VC.update", "VC.lateUpdate", "VC.onDisable", "VC.onDestroy"}));
+  EXPECT_EQ(journal.starting("V."), (Lines{"V.update", "V.afterUpdate", "V.onDisable", "V.onDestroy"}));
+  EXPECT_EQ(journal.starting("VC."), (Lines{"VC.update", "VC.afterUpdate", "VC.onDisable", "VC.onDestroy"}));
   frames(1);
   EXPECT_EQ(journal.count("V.update"), 1);
 }
@@ -345,7 +345,7 @@ TEST_F(Lifecycle, DestroyingOneComponentKeepsItsObjectAndHidesTheComponentAtOnce
   EXPECT_EQ(a.components().size(), 1u);
   EXPECT_EQ(a.getComponent<Probe>(), &keep);
   // The destroyed one still had its callbacks in its last frame.
-  EXPECT_EQ(journal.lines(), (Lines{"A#2.update", "A.update", "A#2.lateUpdate", "A.lateUpdate",
+  EXPECT_EQ(journal.lines(), (Lines{"A#2.update", "A.update", "A#2.afterUpdate", "A.afterUpdate",
                                     "A#2.onDisable", "A#2.onDestroy"}));
 }
 
@@ -370,7 +370,7 @@ TEST_F(Lifecycle, ShuttingTheEngineDownDisablesAndDestroysEveryCreatedComponent)
     e.createObject("A").addComponent<Probe>();
     SceneObject& kept = e.createObject("Kept");
     kept.addComponent<Probe>();
-    e.dontDestroyOnLoad(kept);
+    e.keepAcrossLoads(kept);
     e.step(kFrame);
     local.clear();
   }
@@ -395,7 +395,7 @@ TEST_F(Lifecycle, DestructionCallbacksAtShutdownMayCreateObjectsAndThoseAreTornD
     e.createObject("Plain").addComponent<Spawner>();
     SceneObject& kept = e.createObject("Kept");
     kept.addComponent<Spawner>();
-    e.dontDestroyOnLoad(kept);
+    e.keepAcrossLoads(kept);
     e.step(kFrame);
   }
   for (const char* debris : {"PlainDebris.", "KeptDebris."}) {

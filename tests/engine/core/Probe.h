@@ -20,7 +20,7 @@ inline constexpr double kFrame = 1.0 / 60.0;
 class Journal {
  public:
   // Physics steps fall on some frames and not others; only the tests about them want them.
-  bool withFixedUpdates = false;
+  bool withPhysicsUpdates = false;
 
   void add(std::string line) { lines_.push_back(std::move(line)); }
   const std::vector<std::string>& lines() const { return lines_; }
@@ -57,21 +57,21 @@ class Probe : public Component {
   // Set by the fixture; probes outside a fixture write nowhere.
   static inline Journal* journal = nullptr;
 
-  std::function<void()> whenEnable, whenStart, whenFixedUpdate, whenUpdate, whenLateUpdate, whenDisable,
+  std::function<void()> whenEnable, whenStart, whenPhysicsUpdate, whenUpdate, whenAfterUpdate, whenDisable,
       whenDestroy;
 
   void awake() override { note("awake"); }
   void onEnable() override { note("onEnable", whenEnable); }
   void start() override { note("start", whenStart); }
-  void fixedUpdate() override {
-    if (journal && !journal->withFixedUpdates) {
-      if (whenFixedUpdate) whenFixedUpdate();
+  void physicsUpdate() override {
+    if (journal && !journal->withPhysicsUpdates) {
+      if (whenPhysicsUpdate) whenPhysicsUpdate();
       return;
     }
-    note("fixedUpdate", whenFixedUpdate);
+    note("physicsUpdate", whenPhysicsUpdate);
   }
   void update() override { note("update", whenUpdate); }
-  void lateUpdate() override { note("lateUpdate", whenLateUpdate); }
+  void afterUpdate() override { note("afterUpdate", whenAfterUpdate); }
   void onDisable() override { note("onDisable", whenDisable); }
   void onDestroy() override { note("onDestroy", whenDestroy); }
 

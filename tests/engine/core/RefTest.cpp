@@ -59,7 +59,7 @@ TEST_F(Refs, UnloadingASceneMakesItsReferencesAbsentAndKeepsThoseOfSurvivors) {
   SceneObject& child = engine.createObject("Child", &plain);
   Ref<Probe> childProbe = &child.addComponent<Probe>();
   SceneObject& survivor = engine.createObject("Survivor");
-  engine.dontDestroyOnLoad(survivor);
+  engine.keepAcrossLoads(survivor);
   Ref<SceneObject> plainRef = &plain;
   Ref<SceneObject> survivorRef = &survivor;
   engine.step(kFrame);
@@ -90,7 +90,7 @@ TEST(RefsAfterShutdown, ReferencesReadAbsentAfterTheEngineIsDestroyed) {
     object = &a;
     component = &a.addComponent<Probe>();
     SceneObject& s = e.createObject("S");
-    e.dontDestroyOnLoad(s);
+    e.keepAcrossLoads(s);
     survivor = &s;
     e.step(kFrame);
     ASSERT_TRUE(object && component && survivor);

@@ -454,13 +454,13 @@ TEST_F(Routines, AnExceptionInALaterStepIsLoggedAndTheFrameGoesOn) {
   runner.startRoutine(runner.throwAfter(2));
   other.startRoutine(other.everyFrame());
   Probe& late = engine.createObject("Late").addComponent<Probe>();
-  int lateUpdates = 0;
-  late.whenLateUpdate = [&] { ++lateUpdates; };
+  int afterUpdates = 0;
+  late.whenAfterUpdate = [&] { ++afterUpdates; };
   frames(4);
   EXPECT_TRUE(engine.log().contains("routine on 'Lamp' failed: the lamp broke"));
   EXPECT_FALSE(runner.localsAlive);
   EXPECT_EQ(other.steps, 5);
-  EXPECT_EQ(lateUpdates, 4);
+  EXPECT_EQ(afterUpdates, 4);
 }
 
 TEST_F(Routines, AnExceptionInADelayedInvocationIsLoggedAndTheFrameGoesOn) {

@@ -45,7 +45,7 @@ TEST_F(SceneObjects, PathsNameTheChainFromTheRootAndFindFollowsThem) {
 
 TEST_F(SceneObjects, FindLooksInTheActiveSceneBeforeThePersistentOne) {
   SceneObject& kept = engine.createObject("Music");
-  engine.dontDestroyOnLoad(kept);
+  engine.keepAcrossLoads(kept);
   EXPECT_EQ(engine.find("Music"), &kept);
   SceneObject& local = engine.createObject("Music");
   EXPECT_EQ(engine.find("Music"), &local);
@@ -55,7 +55,7 @@ TEST_F(SceneObjects, FindLooksInTheActiveSceneBeforeThePersistentOne) {
 TEST_F(SceneObjects, KeepingAChildAcrossLoadsMovesItsWholeHierarchy) {
   SceneObject& root = engine.createObject("Root");
   SceneObject& child = engine.createObject("Child", &root);
-  engine.dontDestroyOnLoad(child);
+  engine.keepAcrossLoads(child);
   EXPECT_EQ(&root.scene(), &engine.persistentScene());
   EXPECT_EQ(&child.scene(), &engine.persistentScene());
   EXPECT_TRUE(engine.activeScene().roots().empty());

@@ -17,7 +17,7 @@ class AxisProbe : public Component {
  public:
   static constexpr const char* kTypeName = "AxisProbe";
   static void describe(TypeBuilder<AxisProbe>&) {}
-  void fixedUpdate() override {
+  void physicsUpdate() override {
     const Input& in = Input::of(engine());
     seen = Vec2(in.getAxis("Horizontal"), in.getAxis("Vertical"));
   }

@@ -16,7 +16,7 @@ class Companion : public NavFixture {
     floor();
     SceneObject& o = engine.createObject("Guard");
     o.transform().setPosition({-5, 0, 0});
-    agent = &o.addComponent<NavMeshAgent>();
+    agent = &o.addComponent<NavAgent>();
     anim = &o.addComponent<AnimationController>();
     AnimatorControllerDef d;
     d.parameters = {{"Speed", AnimatorParameterType::Float, 0},
@@ -25,7 +25,7 @@ class Companion : public NavFixture {
     anim->setController(AnimatorControllerAsset::create("Walker", d));
     move = &o.addComponent<MovementAnimation>();
   }
-  NavMeshAgent* agent = nullptr;
+  NavAgent* agent = nullptr;
   AnimationController* anim = nullptr;
   MovementAnimation* move = nullptr;
 };

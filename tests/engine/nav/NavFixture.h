@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshObstacle.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavMeshSystem.h"
@@ -40,10 +40,10 @@ class NavFixture : public ::testing::Test {
     return o;
   }
 
-  NavMeshAgent& agentAt(const Vec3& position, const char* name = "Agent") {
+  NavAgent& agentAt(const Vec3& position, const char* name = "Agent") {
     SceneObject& o = engine.createObject(name);
     o.transform().setPosition(position);
-    return o.addComponent<NavMeshAgent>();
+    return o.addComponent<NavAgent>();
   }
 
   // Steps until `done` holds or `maxFrames` have run; returns the frames stepped.

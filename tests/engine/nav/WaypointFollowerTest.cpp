@@ -28,7 +28,7 @@ class Follower : public NavFixture {
     floor();
     walker = &engine.createObject("Guard");
     walker->transform().setPosition({-6, 0, -6});
-    agent = &walker->addComponent<NavMeshAgent>();
+    agent = &walker->addComponent<NavAgent>();
     agent->speed = 6.0f;
     agent->acceleration = 20.0f;
     visits = &walker->addComponent<Visits>();
@@ -48,7 +48,7 @@ class Follower : public NavFixture {
   }
 
   SceneObject* walker = nullptr;
-  NavMeshAgent* agent = nullptr;
+  NavAgent* agent = nullptr;
   Visits* visits = nullptr;
   WaypointFollower* follower = nullptr;
   std::vector<SceneObject*> places;

@@ -15,7 +15,7 @@ class Walker : public Component {
   static constexpr const char* kTypeName = "Walker";
   static void describe(TypeBuilder<Walker>& /*t*/) {}
   Vec3 speed{0.0f};
-  void fixedUpdate() override { object().transform().translate(speed * engine().time().deltaTime()); }
+  void physicsUpdate() override { object().transform().translate(speed * engine().time().deltaTime()); }
 };
 
 class Character : public PhysicsTest {

@@ -46,7 +46,7 @@ class Keeper : public engine::Component {
  public:
   static constexpr const char* kTypeName = "Keeper";
   static void describe(engine::TypeBuilder<Keeper>&) {}
-  void awake() override { engine().dontDestroyOnLoad(object()); }
+  void awake() override { engine().keepAcrossLoads(object()); }
 };
 
 class SceneTest : public ::testing::Test {

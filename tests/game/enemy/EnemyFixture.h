@@ -15,7 +15,7 @@
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
 #include "engine/nav/MovementAnimation.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/nav/WaypointFollower.h"
 #include "engine/physics/BoxCollider.h"
@@ -39,7 +39,7 @@ class EnemyProbe {
   static void search(Enemy& e) { e.FindVisibleTargets(); }
   static void draw(Enemy& e) { e.DrawFieldOfView(); }
   static const engine::Mesh& mesh(const Enemy& e) { return *e.viewMesh; }
-  static engine::NavMeshAgent& agent(const Enemy& e) { return *e.agent; }
+  static engine::NavAgent& agent(const Enemy& e) { return *e.agent; }
 };
 
 namespace testing {
@@ -90,7 +90,7 @@ inline const char* kEnemyScene = R"({
     {"id": "post", "name": "Post", "position": [-3, 0, 2]},
     {"id": "enemy", "name": "Enemy", "layer": 10,
      "components": [
-       {"type": "NavMeshAgent"},
+       {"type": "NavAgent"},
        {"type": "AnimationController", "controller": "EnemyFigure"},
        {"type": "WaypointFollower"},
        {"type": "MovementAnimation"},
@@ -111,7 +111,7 @@ class EnemyWorld : public ::testing::Test {
     registerGameTypes(e.types());
     auto& types = e.types();
     types.add<Counter>();
-    types.add<engine::NavMeshAgent>();
+    types.add<engine::NavAgent>();
     types.add<engine::WaypointFollower>();
     types.add<engine::MovementAnimation>();
     types.add<engine::AnimationController>();
@@ -183,7 +183,7 @@ class EnemyWorld : public ::testing::Test {
   engine::AnimationController& animationOf(engine::SceneObject& o) {
     return *o.getComponent<engine::AnimationController>();
   }
-  engine::NavMeshAgent& agent() { return *enemyObject->getComponent<engine::NavMeshAgent>(); }
+  engine::NavAgent& agent() { return *enemyObject->getComponent<engine::NavAgent>(); }
   const engine::Mesh& viewMesh() const { return EnemyProbe::mesh(*enemy); }
 
   engine::Engine e;

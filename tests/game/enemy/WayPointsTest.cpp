@@ -8,7 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 #include "engine/nav/NavMeshSurface.h"
 #include "engine/nav/NavMeshSystem.h"
 
@@ -35,7 +35,7 @@ class WayPointsTest : public ::testing::Test {
     walkerObject->setActive(false);  // wired before it comes to life, as a scene would
     walkerObject->transform().setPosition(position);
     if (withAgent) {
-      agent = &walkerObject->addComponent<engine::NavMeshAgent>();
+      agent = &walkerObject->addComponent<engine::NavAgent>();
       agent->updateRotation = false;
       agent->speed = 4.0f;
     }
@@ -54,7 +54,7 @@ class WayPointsTest : public ::testing::Test {
 
   engine::Engine e;
   engine::SceneObject* walkerObject = nullptr;
-  engine::NavMeshAgent* agent = nullptr;
+  engine::NavAgent* agent = nullptr;
 };
 
 TEST_F(WayPointsTest, VisitsEveryPlaceInOrderAndStopsAfterTheLast) {

@@ -161,7 +161,7 @@ class StepCounter : public engine::Component {
  public:
   static constexpr const char* kTypeName = "StepCounter";
   static void describe(engine::TypeBuilder<StepCounter>&) {}
-  void fixedUpdate() override { ++steps; }
+  void physicsUpdate() override { ++steps; }
   int steps = 0;
 };
 

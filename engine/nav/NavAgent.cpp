@@ -1,5 +1,5 @@
 // The agent's own side: joining the navigation system while enabled, and the requests it takes.
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 
 #include <limits>
 
@@ -8,33 +8,33 @@
 
 namespace engine {
 
-void NavMeshAgent::describe(TypeBuilder<NavMeshAgent>& t) {
-  t.field("speed", &NavMeshAgent::speed)
-      .field("angularSpeed", &NavMeshAgent::angularSpeed)
-      .field("acceleration", &NavMeshAgent::acceleration)
-      .field("stoppingDistance", &NavMeshAgent::stoppingDistance)
-      .field("autoBraking", &NavMeshAgent::autoBraking)
-      .field("radius", &NavMeshAgent::radius)
-      .field("height", &NavMeshAgent::height)
-      .field("baseOffset", &NavMeshAgent::baseOffset)
-      .field("updateRotation", &NavMeshAgent::updateRotation)
-      .field("isStopped", &NavMeshAgent::isStopped)
-      .op("setDestination", &NavMeshAgent::setDestinationOf)
-      .op("warp", &NavMeshAgent::warpTo)
-      .op("resetPath", &NavMeshAgent::resetPath)
-      .op("setStopped", &NavMeshAgent::setStopped);
+void NavAgent::describe(TypeBuilder<NavAgent>& t) {
+  t.field("speed", &NavAgent::speed)
+      .field("angularSpeed", &NavAgent::angularSpeed)
+      .field("acceleration", &NavAgent::acceleration)
+      .field("stoppingDistance", &NavAgent::stoppingDistance)
+      .field("autoBraking", &NavAgent::autoBraking)
+      .field("radius", &NavAgent::radius)
+      .field("height", &NavAgent::height)
+      .field("baseOffset", &NavAgent::baseOffset)
+      .field("updateRotation", &NavAgent::updateRotation)
+      .field("isStopped", &NavAgent::isStopped)
+      .op("setDestination", &NavAgent::setDestinationOf)
+      .op("warp", &NavAgent::warpTo)
+      .op("resetPath", &NavAgent::resetPath)
+      .op("setStopped", &NavAgent::setStopped);
 }
 
-void NavMeshAgent::onEnable() {
+void NavAgent::onEnable() {
   system_ = engine().findService<NavMeshSystem>();
   if (!system_) {
-    engine().log().error("NavMeshAgent on '" + object().path() + "': no navigation system is installed");
+    engine().log().error("NavAgent on '" + object().path() + "': no navigation system is installed");
     return;
   }
   system_->addAgent(*this);
 }
 
-void NavMeshAgent::onDisable() {
+void NavAgent::onDisable() {
   if (system_) system_->removeAgent(*this);
   system_ = nullptr;
   // It comes back like a fresh agent: where its object is, without a route.
@@ -44,9 +44,9 @@ void NavMeshAgent::onDisable() {
   velocity_ = Vec3(0.0f);
 }
 
-bool NavMeshAgent::setDestination(const Vec3& target) {
+bool NavAgent::setDestination(const Vec3& target) {
   if (!isActiveAndEnabled()) {
-    engine().log().warning("NavMeshAgent on '" + object().path() +
+    engine().log().warning("NavAgent on '" + object().path() +
                            "': setDestination needs an active and enabled agent");
     return false;
   }
@@ -57,7 +57,7 @@ bool NavMeshAgent::setDestination(const Vec3& target) {
     destination_ = target;
     hasDestination_ = true;
     if (!warnedOffMesh_)
-      engine().log().warning("NavMeshAgent on '" + object().path() + "': not on a navigation mesh");
+      engine().log().warning("NavAgent on '" + object().path() + "': not on a navigation mesh");
     warnedOffMesh_ = true;
     return false;
   }
@@ -68,11 +68,11 @@ bool NavMeshAgent::setDestination(const Vec3& target) {
   return true;
 }
 
-void NavMeshAgent::setDestinationOf(SceneObject* place) {
+void NavAgent::setDestinationOf(SceneObject* place) {
   if (place) setDestination(place->transform().position());
 }
 
-bool NavMeshAgent::warp(const Vec3& position) {
+bool NavAgent::warp(const Vec3& position) {
   if (!isActiveAndEnabled() || !system_) return false;
   system_->ensureBuilt(engine());
   hasDestination_ = false;
@@ -82,22 +82,22 @@ bool NavMeshAgent::warp(const Vec3& position) {
   return true;
 }
 
-void NavMeshAgent::warpTo(SceneObject* place) {
+void NavAgent::warpTo(SceneObject* place) {
   if (place) warp(place->transform().position());
 }
 
-void NavMeshAgent::resetPath() {
+void NavAgent::resetPath() {
   if (system_) system_->resetPath(*this);
   hasDestination_ = false;
   partial_ = false;
   mode_ = Mode::Idle;
 }
 
-bool NavMeshAgent::pathPending() const {
+bool NavAgent::pathPending() const {
   return system_ && system_->pathPending(*this);
 }
 
-float NavMeshAgent::remainingDistance() const {
+float NavAgent::remainingDistance() const {
   if (!hasDestination_) return 0.0f;
   if (!system_) return std::numeric_limits<float>::infinity();
   return system_->remainingDistance(*this);

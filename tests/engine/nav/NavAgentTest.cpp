@@ -1,6 +1,6 @@
 // Agents on the crowd: routing around walls, arriving, speed and turning limits, stopping,
 // switching off, and the same run twice giving the same result.
-#include "engine/nav/NavMeshAgent.h"
+#include "engine/nav/NavAgent.h"
 
 #include <cmath>
 
@@ -30,7 +30,7 @@ class AgentWorld : public NavFixture {
 class StoppingDistance : public AgentWorld, public ::testing::WithParamInterface<float> {};
 
 TEST_P(StoppingDistance, AgentRoutesAroundTheWallAndArrivesWithinTheStoppingDistance) {
-  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  NavAgent& agent = agentAt({-5, 0, 0});
   agent.stoppingDistance = GetParam();
   const Vec3 goal(5, 0, 1);
   ASSERT_TRUE(agent.setDestination(goal));
@@ -52,7 +52,7 @@ TEST_P(StoppingDistance, AgentRoutesAroundTheWallAndArrivesWithinTheStoppingDist
 INSTANTIATE_TEST_SUITE_P(Distances, StoppingDistance, ::testing::Values(0.0f, 0.5f, 1.5f));
 
 TEST_F(AgentWorld, WithoutStoppingDistanceTheAgentComesToRestExactlyOnTheDestination) {
-  NavMeshAgent& agent = agentAt({-5, 0, -2});
+  NavAgent& agent = agentAt({-5, 0, -2});
   const Vec3 goal(4.25f, 0.0f, 2.75f);
   agent.setDestination(goal);
   ASSERT_LT(stepUntil([&] { return agent.hasArrived(); }), 1200);
@@ -66,7 +66,7 @@ TEST_F(AgentWorld, WithoutStoppingDistanceTheAgentComesToRestExactlyOnTheDestina
 // Speeding up, cruising and braking at the agent's rates, with no creeping over the last stretch.
 TEST_F(NavFixture, ArrivalTakesNoLongerThanSpeedingUpCruisingAndBraking) {
   floor();
-  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  NavAgent& agent = agentAt({-5, 0, 0});
   agent.setDestination({5, 0, 0});
   const int took = stepUntil([&] { return agent.hasArrived(); });
   const float seconds = 10.0f / agent.speed + agent.speed / agent.acceleration;
@@ -77,7 +77,7 @@ TEST_F(NavFixture, ArrivalTakesNoLongerThanSpeedingUpCruisingAndBraking) {
 // Callers that steer every frame (a chase, a walker) set the same destination again and again.
 TEST_F(NavFixture, SettingTheSameDestinationEveryFrameStillArrivesExactlyAndInTime) {
   floor();
-  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  NavAgent& agent = agentAt({-5, 0, 0});
   const int took = stepUntil([&] {
     agent.setDestination({5, 0, 0});
     return agent.hasArrived();
@@ -89,7 +89,7 @@ TEST_F(NavFixture, SettingTheSameDestinationEveryFrameStillArrivesExactlyAndInTi
 
 TEST_F(NavFixture, AGoalNudgedAfterArrivalIsWalkedToStraightOn) {
   floor();
-  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  NavAgent& agent = agentAt({-5, 0, 0});
   agent.setDestination({5, 0, 0});
   ASSERT_LT(stepUntil([&] { return agent.hasArrived(); }), 1200);
   agent.setDestination({5.2f, 0, 0.1f});
@@ -101,7 +101,7 @@ TEST_F(NavFixture, AGoalNudgedAfterArrivalIsWalkedToStraightOn) {
 // The chase: the goal given first lies below the floor, off by (1, 1, 1), then is exact.
 TEST_F(NavFixture, AGoalBelowTheFloorIsTakenAtTheFloorAndTheDestinationReadsAsGiven) {
   floor();
-  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  NavAgent& agent = agentAt({-5, 0, 0});
   ASSERT_TRUE(agent.setDestination(Vec3(4, 0, 2) - Vec3(1)));
   EXPECT_EQ(agent.destination(), Vec3(3, -1, 1));
   frames(1);
@@ -114,7 +114,7 @@ TEST_F(NavFixture, AGoalBelowTheFloorIsTakenAtTheFloorAndTheDestinationReadsAsGi
 }
 
 TEST_F(AgentWorld, SpeedNeverExceedsTheAgentsSpeedAndStartsFromRest) {
-  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  NavAgent& agent = agentAt({-5, 0, 0});
   agent.speed = 2.0f;
   agent.acceleration = 6.0f;
   agent.setDestination({5, 0, 0});
@@ -137,7 +137,7 @@ TEST_F(AgentWorld, SpeedNeverExceedsTheAgentsSpeedAndStartsFromRest) {
 }
 
 TEST_F(AgentWorld, TurningTowardTheMotionIsLimitedByTheAngularSpeed) {
-  NavMeshAgent& agent = agentAt({-5, 0, 0});
+  NavAgent& agent = agentAt({-5, 0, 0});
   agent.angularSpeed = 90.0f;
   agent.object().transform().setEulerAngles({0, 180, 0});  // facing away from the goal
   agent.setDestination({5, 0, 3});
@@ -157,7 +157,7 @@ enum class SwitchOff { DeactivateObject, DisableComponent };
 
 class AgentSwitchedOff : public AgentWorld, public ::testing::WithParamInterface<SwitchOff> {
  protected:
-  void switchOff(NavMeshAgent& a, bool off) {
+  void switchOff(NavAgent& a, bool off) {
     if (GetParam() == SwitchOff::DeactivateObject) {
       a.object().setActive(!off);
     } else {
@@ -167,7 +167,7 @@ class AgentSwitchedOff : public AgentWorld, public ::testing::WithParamInterface
 };
 
 TEST_P(AgentSwitchedOff, StopsWhereItIsAndComesBackWithoutARoute) {
-  NavMeshAgent& agent = agentAt({-5, 0, 5});
+  NavAgent& agent = agentAt({-5, 0, 5});
   agent.setDestination({5, 0, 5});
   frames(40);
   const Vec3 stoppedAt = agent.object().transform().position();
@@ -179,7 +179,7 @@ TEST_P(AgentSwitchedOff, StopsWhereItIsAndComesBackWithoutARoute) {
   engine.log().clearCapture();
   EXPECT_FALSE(agent.setDestination({0, 0, 5}));
   EXPECT_TRUE(
-      engine.log().contains("NavMeshAgent on 'Agent': setDestination needs an active and enabled agent"));
+      engine.log().contains("NavAgent on 'Agent': setDestination needs an active and enabled agent"));
 
   switchOff(agent, false);
   EXPECT_FALSE(agent.hasPath());
@@ -193,7 +193,7 @@ INSTANTIATE_TEST_SUITE_P(Ways, AgentSwitchedOff,
                          ::testing::Values(SwitchOff::DeactivateObject, SwitchOff::DisableComponent));
 
 TEST_F(AgentWorld, IsStoppedBrakesAndHoldsThenWalksOnToTheSameDestination) {
-  NavMeshAgent& agent = agentAt({-5, 0, 5});
+  NavAgent& agent = agentAt({-5, 0, 5});
   agent.acceleration = 10.0f;
   agent.setDestination({5, 0, 5});
   frames(40);
@@ -218,7 +218,7 @@ TEST_F(AgentWorld, IsStoppedBrakesAndHoldsThenWalksOnToTheSameDestination) {
 }
 
 TEST_F(AgentWorld, SpeedZeroBringsTheAgentToRest) {
-  NavMeshAgent& agent = agentAt({-5, 0, 5});
+  NavAgent& agent = agentAt({-5, 0, 5});
   agent.setDestination({5, 0, 5});
   frames(30);
   agent.speed = 0.0f;
@@ -228,7 +228,7 @@ TEST_F(AgentWorld, SpeedZeroBringsTheAgentToRest) {
 }
 
 TEST_F(AgentWorld, AnObjectMovedByCodeTakesItsAgentAlong) {
-  NavMeshAgent& agent = agentAt({-5, 0, 5});
+  NavAgent& agent = agentAt({-5, 0, 5});
   agent.setDestination({5, 0, 5});
   frames(10);
   agent.object().transform().setPosition({3, 0, -6});
@@ -240,7 +240,7 @@ TEST_F(AgentWorld, AnObjectMovedByCodeTakesItsAgentAlong) {
 }
 
 TEST_F(AgentWorld, WarpPlacesTheAgentAtOnceAndDropsItsRoute) {
-  NavMeshAgent& agent = agentAt({-5, 0, 5});
+  NavAgent& agent = agentAt({-5, 0, 5});
   agent.setDestination({5, 0, 5});
   frames(10);
   ASSERT_TRUE(agent.warp({2, 0, -3}));
@@ -251,10 +251,10 @@ TEST_F(AgentWorld, WarpPlacesTheAgentAtOnceAndDropsItsRoute) {
 }
 
 TEST_F(AgentWorld, ADestinationFarFromTheMeshIsRefusedWithAWarning) {
-  NavMeshAgent& agent = agentAt({-5, 0, 5});
+  NavAgent& agent = agentAt({-5, 0, 5});
   EXPECT_FALSE(agent.setDestination({40, 0, 40}));
   EXPECT_TRUE(engine.log().contains(
-      "NavMeshAgent on 'Agent': destination (40, 0, 40) is not near the navigation mesh"));
+      "NavAgent on 'Agent': destination (40, 0, 40) is not near the navigation mesh"));
 }
 
 TEST_F(AgentWorld, AnUnreachablePlaceIsWalkedTowardAsFarAsTheMeshGoes) {
@@ -263,7 +263,7 @@ TEST_F(AgentWorld, AnUnreachablePlaceIsWalkedTowardAsFarAsTheMeshGoes) {
   wall({6, 1, 7.5f}, {4, 2, 0.5f});
   wall({4.25f, 1, 6}, {0.5f, 2, 3.5f});
   wall({7.75f, 1, 6}, {0.5f, 2, 3.5f});
-  NavMeshAgent& agent = agentAt({-5, 0, 6});
+  NavAgent& agent = agentAt({-5, 0, 6});
   ASSERT_TRUE(agent.setDestination({6, 0, 6}));
   ASSERT_LT(stepUntil([&] { return agent.hasArrived(); }), 1500);
   EXPECT_TRUE(agent.pathPartial());
@@ -271,7 +271,7 @@ TEST_F(AgentWorld, AnUnreachablePlaceIsWalkedTowardAsFarAsTheMeshGoes) {
 }
 
 TEST_F(AgentWorld, TimeScaleZeroFreezesAgents) {
-  NavMeshAgent& agent = agentAt({-5, 0, 5});
+  NavAgent& agent = agentAt({-5, 0, 5});
   agent.setDestination({5, 0, 5});
   frames(20);
   engine.time().setTimeScale(0.0f);
@@ -281,7 +281,7 @@ TEST_F(AgentWorld, TimeScaleZeroFreezesAgents) {
 }
 
 TEST_F(NavFixture, AnAgentWaitsForTheMeshAndWalksOnceTheFloorAppears) {
-  NavMeshAgent& agent = agentAt({-3, 0, 0});
+  NavAgent& agent = agentAt({-3, 0, 0});
   EXPECT_FALSE(agent.setDestination({3, 0, 0}));
   EXPECT_TRUE(engine.log().contains("navigation mesh: the geometry is empty"));
   floor();
@@ -294,8 +294,8 @@ TEST_F(NavFixture, AnAgentWithoutANavigationSystemSaysSo) {
   bare.log().setConsole(false);
   bare.log().startCapture();
   SceneObject& o = bare.createObject("Walker");
-  NavMeshAgent& agent = o.addComponent<NavMeshAgent>();
-  EXPECT_TRUE(bare.log().contains("NavMeshAgent on 'Walker': no navigation system is installed"));
+  NavAgent& agent = o.addComponent<NavAgent>();
+  EXPECT_TRUE(bare.log().contains("NavAgent on 'Walker': no navigation system is installed"));
   EXPECT_FALSE(agent.setDestination({1, 0, 0}));
   bare.step(kFrame);
 }
@@ -312,11 +312,11 @@ TEST(NavDeterminism, TheSameRunGivesTheSamePositions) {
     SceneObject& w = e.createObject("Wall");
     w.transform().setPosition({0, 1, 0});
     w.addComponent<NavMeshObstacle>().size = {1, 2, 8};
-    std::vector<NavMeshAgent*> agents;
+    std::vector<NavAgent*> agents;
     for (int i = 0; i < 4; ++i) {
       SceneObject& o = e.createObject("A" + std::to_string(i));
       o.transform().setPosition({-5.0f + static_cast<float>(i) * 0.3f, 0, static_cast<float>(i) - 1.5f});
-      agents.push_back(&o.addComponent<NavMeshAgent>());
+      agents.push_back(&o.addComponent<NavAgent>());
     }
     for (std::size_t i = 0; i < agents.size(); ++i)
       agents[i]->setDestination({5, 0, 1.5f - static_cast<float>(i)});

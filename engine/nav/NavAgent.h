@@ -14,10 +14,10 @@ namespace engine {
 class NavMeshSystem;
 class SceneObject;
 
-class NavMeshAgent : public Component {
+class NavAgent : public Component {
  public:
-  static constexpr const char* kTypeName = "NavMeshAgent";
-  static void describe(TypeBuilder<NavMeshAgent>& t);
+  static constexpr const char* kTypeName = "NavAgent";
+  static void describe(TypeBuilder<NavAgent>& t);
 
   // Settings; a change takes effect in the next agents' step.
   float speed = 3.5f;             // top speed, units per second
