@@ -29,8 +29,8 @@ std::string_view toString(AnimatorParameterType type);
 // If / IfNot test bools and triggers; Greater / Less floats and ints; Equals / NotEqual ints.
 enum class AnimatorConditionMode : std::uint8_t { If, IfNot, Greater, Less, Equals, NotEqual };
 
-// Transitions from this state name apply in every state (except into the state they lead to).
-inline constexpr const char* kAnyState = "Any State";
+// Transitions "from" this name apply in every state (except the state they lead to).
+inline constexpr const char* kAnyState = "*";
 
 struct AnimatorParameterDef {
   std::string name;
@@ -104,7 +104,7 @@ class AnimatorControllerAsset : public Asset {
   //   "default": 0}], "defaultState": "Idle",
   //  "states": [{"name": "Kick", "length": 1.2, "speed": 1, "loop": false,
   //              "events": [{"time": 0.6, "function": "KickAction", "arg": 1}]}],
-  //  "transitions": [{"from": "Any State", "to": "Kick", "exitTime": 0.9,
+  //  "transitions": [{"from": "*", "to": "Kick", "exitTime": 0.9,
   //                   "conditions": [{"parameter": "isKick"}, {"parameter": "Speed",
   //                                   "mode": "greater", "threshold": 0.1}]}]}
   // Condition modes: "if" (the default), "ifNot", "greater", "less", "equals", "notEqual".

@@ -279,7 +279,7 @@ TEST(AnimatorControllerFile, ReadsTheDocumentedFormat) {
     "defaultState": "Stand",
     "states": [{"name": "Stand", "length": 1, "loop": true},
                {"name": "Kick", "length": 0.8, "events": [{"time": 0.4, "function": "KickAction"}]}],
-    "transitions": [{"from": "Any State", "to": "Kick", "conditions": [{"parameter": "kick"}]},
+    "transitions": [{"from": "*", "to": "Kick", "conditions": [{"parameter": "kick"}]},
                     {"from": "Kick", "to": "Stand", "exitTime": 1}]
   })"));
   ASSERT_EQ(asset->states().size(), 2u);
