@@ -3,11 +3,15 @@
 
 #include <cstdlib>
 
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/nav/NavMeshSystem.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/MemoryStore.h"
 #include "engine/store/SqliteStore.h"
+#include "engine/ui/UiSystem.h"
 #include "game/GameTypes.h"
 
 namespace app {
@@ -29,6 +33,10 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   e.log().setConsole(config.consoleLog);
   game::registerGameTypes(e.types());
   e.emplaceService<engine::Input>();
+  e.emplaceService<engine::UiSystem>();
+  e.emplaceService<engine::PhysicsWorld>(e);
+  e.emplaceService<engine::NavMeshSystem>();
+  e.emplaceService<engine::AudioSystem>();
   e.emplaceService<engine::SceneManager>(e, config.assetsRoot,
                                          engine::SceneList::read(config.assetsRoot / "scenes.json"));
 }
