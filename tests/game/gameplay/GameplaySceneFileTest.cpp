@@ -3,9 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "GameplayFixture.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/ui/Button.h"
 #include "game/gameplay/TaskBar.h"
-#include "game/gameplay/TriggerEvent.h"
 
 namespace game::testing {
 namespace {
@@ -80,8 +80,7 @@ INSTANTIATE_TEST_SUITE_P(Levels, FixtureLevels,
 TEST(FixtureScene, TriggerStartsTheTaskWhoseCompletionWinsTheLevel) {
   SceneFile s(0);
   s.frames(1);
-  auto& goal = s.at<TriggerEvent>("Level0/Goal");
-  static_cast<engine::Component&>(goal).onTriggerEnter(s.object("Level0/Player"));
+  engine::PhysicsWorld::dispatchTriggerEnter(s.object("Level0/Goal"), s.object("Level0/Player"));
   EXPECT_TRUE(s.at<TaskBar>("Level0/Task").isLoading);
   s.frames(150);  // the task's 2.5 s
   EXPECT_FALSE(s.at<TaskBar>("Level0/Task").isLoading);

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "GameplayFixture.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
 #include "game/gameplay/OnEnableDisable.h"
 #include "game/gameplay/TaskBar.h"
 
@@ -23,13 +26,13 @@ class Tally : public engine::Component {
   int entered = 0, stayed = 0, left = 0;
 };
 
-// Contacts as the physics layer delivers them: through the engine's component callbacks.
+// Contacts through the physics layer's own dispatch, without moving bodies.
 enum class Contact { Enter, Stay, Exit };
 void contact(engine::Component& volume, engine::SceneObject& other, Contact kind) {
   switch (kind) {
-    case Contact::Enter: volume.onTriggerEnter(other); break;
-    case Contact::Stay: volume.onTriggerStay(other); break;
-    case Contact::Exit: volume.onTriggerExit(other); break;
+    case Contact::Enter: engine::PhysicsWorld::dispatchTriggerEnter(volume.object(), other); break;
+    case Contact::Stay: engine::PhysicsWorld::dispatchTriggerStay(volume.object(), other); break;
+    case Contact::Exit: engine::PhysicsWorld::dispatchTriggerExit(volume.object(), other); break;
   }
 }
 
@@ -94,6 +97,34 @@ TEST_F(TriggerFixture, EnterListCanStartATask) {
   ASSERT_TRUE(trigger->onTriggerEnter.add(taskObject, "TaskBar", "Task"));
   contact(*trigger, tagged("Player"), Contact::Enter);
   EXPECT_TRUE(task.isLoading);
+}
+
+TEST(TriggerEventInTheWorld, BodyCarriedThroughTheVolumeRunsEnterAndExitOnce) {
+  engine::Engine e;
+  e.log().setConsole(false);
+  registerGameTypes(e.types());
+  e.emplaceService<engine::PhysicsWorld>(e);
+  auto& listener = e.createObject("Listener");
+  auto& tally = listener.addComponent<Tally>();
+  auto& zone = e.createObject("Zone");
+  zone.addComponent<engine::BoxCollider>().setSize({2, 2, 2});
+  zone.getComponent<engine::BoxCollider>()->setTrigger(true);
+  auto& trigger = zone.addComponent<TriggerEvent>();
+  trigger.tagName = "Player";
+  ASSERT_TRUE(trigger.onTriggerEnter.add(listener, "Tally", "enter"));
+  ASSERT_TRUE(trigger.onTriggerExit.add(listener, "Tally", "exit"));
+  auto& player = e.createObject("Player");
+  player.setTag("Player");
+  player.transform().setPosition({-4, 0, 0});
+  player.addComponent<engine::BoxCollider>().setSize({0.5f, 0.5f, 0.5f});
+  auto& body = player.addComponent<engine::Rigidbody>();
+  body.setKinematic(true);
+  for (int i = 0; i < 160; ++i) {  // 8 units at 3 units a second
+    player.transform().translate({3.0f * static_cast<float>(kFrame), 0, 0});
+    e.step(kFrame);
+  }
+  EXPECT_EQ(tally.entered, 1);
+  EXPECT_EQ(tally.left, 1);
 }
 
 TEST(OnEnableDisable, RunsItsListsOnActivationDeactivationAndDestruction) {
