@@ -18,7 +18,13 @@
 #include "game/gameplay/TaskBar.h"
 #include "game/gameplay/TimerScript.h"
 #include "game/gameplay/TriggerEvent.h"
+#include "game/menus/LevelSelection.h"
+#include "game/menus/MainMenu_Manager.h"
 #include "game/menus/SafeAera.h"
+#include "game/menus/SceneLoad.h"
+#include "game/menus/SelectionStoreHandler.h"
+#include "game/menus/Splash.h"
+#include "game/menus/load.h"
 #include "game/player/PlayerController.h"
 #include "game/services/AdsInitilizer.h"
 #include "game/services/AdsManager_Vk.h"
@@ -58,6 +64,12 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<CameraFollow>();
   // menus
   types.add<SafeAera>();
+  types.add<Splash>();
+  types.add<load>();
+  types.add<SceneLoad>();
+  types.add<MainMenu_Manager>();
+  types.add<LevelSelection>();
+  types.add<SelectionStoreHandler>();
   // services
   types.add<AdsManager_Vk>();
   types.add<InitializeIronSource>();
