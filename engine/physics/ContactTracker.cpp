@@ -38,22 +38,27 @@ void ContactTracker::deliver() {
 
   // A delivery already running (a callback stepping physics) leaves the new state to it.
   if (delivering_) return;
+  // One merge of the two sorted lists per kind, so that enters, stays and exits come out grouped
+  // and each group in pair order (a partition would need a buffer).
   events_.clear();
-  std::size_t i = 0, j = 0;
-  while (i < contacts_.size() || j < current_.size()) {
-    if (j == current_.size() || (i < contacts_.size() && contacts_[i] < current_[j])) {
-      events_.push_back({Kind::Exit, contacts_[i++]});
-    } else if (i == contacts_.size() || current_[j] < contacts_[i]) {
-      events_.push_back({Kind::Enter, current_[j++]});
-    } else {
-      events_.push_back({Kind::Stay, current_[j++]});
-      ++i;
+  for (const Kind kind : {Kind::Enter, Kind::Stay, Kind::Exit}) {
+    std::size_t i = 0, j = 0;
+    while (i < contacts_.size() || j < current_.size()) {
+      if (j == current_.size() || (i < contacts_.size() && contacts_[i] < current_[j])) {
+        if (kind == Kind::Exit) events_.push_back({kind, contacts_[i]});
+        ++i;
+      } else if (i == contacts_.size() || current_[j] < contacts_[i]) {
+        if (kind == Kind::Enter) events_.push_back({kind, current_[j]});
+        ++j;
+      } else {
+        if (kind == Kind::Stay) events_.push_back({kind, current_[j]});
+        ++i;
+        ++j;
+      }
     }
   }
   std::swap(contacts_, current_);
   current_.clear();
-  std::stable_partition(events_.begin(), events_.end(), [](const Event& e) { return e.kind == Kind::Enter; });
-  std::stable_partition(events_.begin(), events_.end(), [](const Event& e) { return e.kind != Kind::Exit; });
 
   delivering_ = true;
   for (const Event& e : events_) {

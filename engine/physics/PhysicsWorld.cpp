@@ -230,10 +230,14 @@ PhysicsWorld::Impl::Impl(PhysicsWorld& owner) : self(owner), engine(owner.engine
   dispatcher = std::make_unique<btCollisionDispatcher>(configuration.get());
   broadphase = std::make_unique<btDbvtBroadphase>();
   broadphase->getOverlappingPairCache()->setOverlapFilterCallback(&filter);
+  // Static colliders settle into the broadphase's tree of still objects, which is rebalanced in
+  // full in the step they arrive (rays walk it); their bounds change only when code moves them.
+  broadphase->m_fupdates = 100;
   solver = std::make_unique<btSequentialImpulseConstraintSolver>();
   this->world = std::make_unique<btDiscreteDynamicsWorld>(dispatcher.get(), broadphase.get(), solver.get(),
                                                           configuration.get());
   this->world->setGravity(toBt(gravity));
+  this->world->setForceUpdateAllAabbs(false);
 }
 
 PhysicsWorld::Impl::~Impl() {
@@ -545,7 +549,8 @@ void PhysicsWorld::Impl::build(ObjectRecord& r) {
     flags |= rb ? btCollisionObject::CF_KINEMATIC_OBJECT : btCollisionObject::CF_STATIC_OBJECT;
     if (c->desc.isTrigger) flags |= btCollisionObject::CF_NO_CONTACT_RESPONSE;
     o.setCollisionFlags(flags);
-    if (rb) o.setActivationState(DISABLE_DEACTIVATION);
+    // Static colliders sleep: the world leaves their bounds alone until code moves them.
+    o.setActivationState(rb ? DISABLE_DEACTIVATION : ISLAND_SLEEPING);
     o.setUserPointer(c.get());
     o.setUserIndex(physics::kColliderObject);
     world->addCollisionObject(&o, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);

@@ -1,0 +1,191 @@
+// Cost of the physics queries the enemies make (rays against the 30 walls of the view-cone
+// workload, the sphere search for a target) and of one physics step, with the heap allocations
+// each makes in steady state (there should be none).
+#include <array>
+#include <atomic>
+#include <cstdlib>
+#include <new>
+
+#include <benchmark/benchmark.h>
+
+#include "engine/core/Engine.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/Rigidbody.h"
+
+namespace {
+std::atomic<std::size_t> gAllocations{0};
+
+void* countedAlloc(std::size_t n) {
+  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+}  // namespace
+
+// Every allocation of the process goes through these, so an iteration's allocations can be counted.
+void* operator new(std::size_t n) {
+  return countedAlloc(n);
+}
+void* operator new[](std::size_t n) {
+  return countedAlloc(n);
+}
+void operator delete(void* p) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p) noexcept {
+  std::free(p);
+}
+void operator delete(void* p, std::size_t /*n*/) noexcept {
+  std::free(p);
+}
+void operator delete[](void* p, std::size_t /*n*/) noexcept {
+  std::free(p);
+}
+
+namespace {
+
+using namespace engine;
+
+constexpr int kObstacleLayer = 8;
+constexpr int kPlayerLayer = 9;
+
+// The walls of the twenty-view-cone workload, the twenty enemy spots, and a walking player.
+struct Level {
+  Level() {
+    e.log().setConsole(false);
+    world = &e.emplaceService<PhysicsWorld>(e);
+    for (int i = 0; i < 30; ++i) {
+      SceneObject& wall = e.createObject("Wall");
+      wall.setLayer(kObstacleLayer);
+      wall.transform().setPosition(
+          {-18.0f + static_cast<float>(i % 6) * 7.0f, 1.0f, -18.0f + static_cast<float>(i / 6) * 7.5f});
+      wall.transform().setEulerAngles({0, static_cast<float>((37 * i) % 180), 0});
+      wall.addComponent<BoxCollider>().setSize({1, 4, 4});
+    }
+    SceneObject& floor = e.createObject("Floor");
+    floor.transform().setPosition({0, -0.5f, 0});
+    floor.addComponent<BoxCollider>().setSize({60, 1, 60});
+    player = &e.createObject("Player");
+    player->setLayer(kPlayerLayer);
+    player->transform().setPosition({0.5f, 1, 2});
+    player->addComponent<CapsuleCollider>().setRadius(0.4f);
+    auto& body = player->addComponent<Rigidbody>();
+    body.setCharacterMotion(true);
+    body.setFreezeRotation(true, true, true);
+    for (int i = 0; i < 20; ++i)
+      enemies[i] = {-16.0f + static_cast<float>(i % 5) * 8.0f, 1.0f,
+                    -16.0f + static_cast<float>(i / 5) * 9.0f};
+    for (int i = 0; i < 10; ++i) e.step(Time::kFixedDeltaTime);
+  }
+  // The n-th ray of a view mesh: enemy n % 20, yaw stepping by one degree over a 90-degree cone.
+  void ray(std::size_t n, Vec3& origin, Vec3& dir) const {
+    origin = enemies[n % 20];
+    dir = yawDirection(static_cast<float>(18 * (n % 20)) - 45.0f + static_cast<float>((n / 20) % 91));
+  }
+
+  Engine e;
+  PhysicsWorld* world = nullptr;
+  SceneObject* player = nullptr;
+  std::array<Vec3, 20> enemies{};
+};
+
+void reportAllocations(benchmark::State& state, std::size_t before) {
+  state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
+                                                     benchmark::Counter::kAvgIterations);
+}
+
+void BM_RaycastAgainst30Walls(benchmark::State& state) {
+  Level level;
+  std::size_t n = 0, hits = 0;
+  RaycastHit hit;
+  Vec3 o, d;
+  for (int i = 0; i < 1000; ++i) {
+    level.ray(static_cast<std::size_t>(i), o, d);
+    level.world->raycast(o, d, 8.0f, layerBit(kObstacleLayer), &hit);
+  }
+  const std::size_t before = gAllocations.load();
+  for (auto _ : state) {
+    Vec3 origin, dir;
+    level.ray(n++, origin, dir);
+    hits += level.world->raycast(origin, dir, 8.0f, layerBit(kObstacleLayer), &hit);
+    benchmark::DoNotOptimize(hit);
+  }
+  reportAllocations(state, before);
+  state.counters["hit share"] = static_cast<double>(hits) / static_cast<double>(n);
+}
+BENCHMARK(BM_RaycastAgainst30Walls);
+
+void BM_RaycastAllAgainst30Walls(benchmark::State& state) {
+  Level level;
+  std::array<RaycastHit, 16> hits{};
+  std::size_t n = 0, found = 0;
+  Vec3 o, d;
+  for (int i = 0; i < 1000; ++i) {
+    level.ray(static_cast<std::size_t>(i), o, d);
+    level.world->raycastAllNonAlloc(o, d, hits, 20.0f);
+  }
+  const std::size_t before = gAllocations.load();
+  for (auto _ : state) {
+    Vec3 origin, dir;
+    level.ray(n++, origin, dir);
+    found += level.world->raycastAllNonAlloc(origin, dir, hits, 20.0f, layerBit(kObstacleLayer));
+    benchmark::DoNotOptimize(hits);
+  }
+  reportAllocations(state, before);
+  state.counters["hits/ray"] = static_cast<double>(found) / static_cast<double>(n);
+}
+BENCHMARK(BM_RaycastAllAgainst30Walls);
+
+// The enemy's target search: a sphere of the view radius on the player's layer.
+void BM_OverlapSphereForTarget(benchmark::State& state) {
+  Level level;
+  std::array<Collider*, 1> first{};
+  std::size_t n = 0, found = 0;
+  for (int i = 0; i < 1000; ++i) level.world->overlapSphereNonAlloc(level.enemies[i % 20], 8.0f, first);
+  const std::size_t before = gAllocations.load();
+  for (auto _ : state) {
+    found += level.world->overlapSphereNonAlloc(level.enemies[n++ % 20], 8.0f, first, layerBit(kPlayerLayer));
+    benchmark::DoNotOptimize(first);
+  }
+  reportAllocations(state, before);
+  state.counters["found share"] = static_cast<double>(found) / static_cast<double>(n);
+}
+BENCHMARK(BM_OverlapSphereForTarget);
+
+// The same sphere on every layer: every wall within reach is tested exactly.
+void BM_OverlapSphereAllLayers(benchmark::State& state) {
+  Level level;
+  std::array<Collider*, 32> found{};
+  std::size_t n = 0, total = 0;
+  for (int i = 0; i < 1000; ++i) level.world->overlapSphereNonAlloc(level.enemies[i % 20], 8.0f, found);
+  const std::size_t before = gAllocations.load();
+  for (auto _ : state) {
+    total += level.world->overlapSphereNonAlloc(level.enemies[n++ % 20], 8.0f, found);
+    benchmark::DoNotOptimize(found);
+  }
+  reportAllocations(state, before);
+  state.counters["colliders/query"] = static_cast<double>(total) / static_cast<double>(n);
+}
+BENCHMARK(BM_OverlapSphereAllLayers);
+
+// One frame of exactly one physics step with the player walking (moves swept, contacts sought).
+void BM_PhysicsStepWithWalker(benchmark::State& state) {
+  Level level;
+  int f = 0;
+  auto step = [&] {
+    const float dir = (f++ / 50) % 2 == 0 ? 1.0f : -1.0f;
+    level.player->transform().translate({0.06f * dir, 0, 0});
+    level.e.step(Time::kFixedDeltaTime);
+  };
+  for (int i = 0; i < 200; ++i) step();
+  const std::size_t before = gAllocations.load();
+  for (auto _ : state) step();
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_PhysicsStepWithWalker);
+
+}  // namespace
+
+BENCHMARK_MAIN();
