@@ -14,24 +14,18 @@ namespace engine {
 
 void Camera::describe(TypeBuilder<Camera>& t) {
   t.field("fieldOfView", &Camera::fieldOfView)
-      .field("nearClipPlane", &Camera::nearClipPlane)
-      .field("farClipPlane", &Camera::farClipPlane)
-      .field("backgroundColor", &Camera::backgroundColor)
-      .field("depth", &Camera::depth);
+      .field("nearPlane", &Camera::nearPlane)
+      .field("farPlane", &Camera::farPlane)
+      .field("clearColor", &Camera::clearColor)
+      .field("priority", &Camera::priority);
 }
 
-Camera* Camera::main(Engine& engine) {
+Camera* Camera::current(Engine& engine) {
   auto* list = engine.findService<RenderList>();
   if (!list) return nullptr;
   Camera* best = nullptr;
-  bool bestTagged = false;
-  for (Camera* c : list->cameras) {
-    const bool tagged = c->object().compareTag("MainCamera");
-    if (!best || (tagged && !bestTagged) || (tagged == bestTagged && c->depth > best->depth)) {
-      best = c;
-      bestTagged = tagged;
-    }
-  }
+  for (Camera* c : list->cameras)
+    if (!best || c->priority > best->priority) best = c;
   return best;
 }
 
@@ -43,13 +37,13 @@ Mat4 Camera::viewMatrix() const {
 }
 
 Mat4 Camera::projectionMatrix(float aspect) const {
-  const float nearPlane = std::max(nearClipPlane, 1e-4f);
-  const float farPlane = std::max(farClipPlane, nearPlane * 1.001f);
-  return glm::perspective(glm::radians(std::clamp(fieldOfView, 1.0f, 179.0f)), std::max(aspect, 1e-4f),
-                          nearPlane, farPlane);
+  const float zNear = std::max(nearPlane, 1e-4f);
+  const float zFar = std::max(farPlane, zNear * 1.001f);
+  return glm::perspective(glm::radians(std::clamp(fieldOfView, 1.0f, 179.0f)), std::max(aspect, 1e-4f), zNear,
+                          zFar);
 }
 
-Vec3 Camera::worldToScreenPoint(const Vec3& world, Vec2 screenSize) const {
+Vec3 Camera::worldToScreen(const Vec3& world, Vec2 screenSize) const {
   const Vec4 eye = viewMatrix() * Vec4(world, 1.0f);
   const Vec4 clip = projectionMatrix(screenSize.x / std::max(screenSize.y, 1.0f)) * eye;
   const float w = std::abs(clip.w) > 1e-8f ? clip.w : 1e-8f;
@@ -57,7 +51,7 @@ Vec3 Camera::worldToScreenPoint(const Vec3& world, Vec2 screenSize) const {
   return {(ndc.x * 0.5f + 0.5f) * screenSize.x, (ndc.y * 0.5f + 0.5f) * screenSize.y, -eye.z};
 }
 
-Ray Camera::screenPointToRay(Vec2 pixel, Vec2 screenSize) const {
+Ray Camera::rayThroughPixel(Vec2 pixel, Vec2 screenSize) const {
   const Mat4 inv = glm::inverse(projectionMatrix(screenSize.x / std::max(screenSize.y, 1.0f)) * viewMatrix());
   const Vec2 ndc(pixel.x / std::max(screenSize.x, 1.0f) * 2.0f - 1.0f,
                  pixel.y / std::max(screenSize.y, 1.0f) * 2.0f - 1.0f);

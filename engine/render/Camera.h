@@ -19,23 +19,23 @@ class Camera : public Component {
   static void describe(TypeBuilder<Camera>& t);
 
   float fieldOfView = 60.0f;  // vertical, degrees
-  float nearClipPlane = 0.3f;
-  float farClipPlane = 1000.0f;
-  Color backgroundColor{0.55f, 0.78f, 0.93f, 1.0f};
-  // Of several cameras the one with the highest depth draws (ties: the first enabled).
-  int depth = 0;
+  float nearPlane = 0.3f;
+  float farPlane = 1000.0f;
+  Color clearColor{0.55f, 0.78f, 0.93f, 1.0f};
+  // Of several cameras the one with the highest priority draws (ties: the first enabled).
+  int priority = 0;
 
-  // The camera that draws: the highest depth among those tagged "MainCamera", else among all
-  // active and enabled cameras; nullptr when there is none.
-  static Camera* main(Engine& engine);
+  // The camera that draws: the active and enabled one with the highest priority; nullptr when
+  // there is none.
+  static Camera* current(Engine& engine);
 
   // World to the GL eye space (which looks along -Z): the object's inverse pose, Z mirrored.
   Mat4 viewMatrix() const;
   Mat4 projectionMatrix(float aspect) const;
   // World point to screen pixels (origin bottom left) and depth along the view in z.
-  Vec3 worldToScreenPoint(const Vec3& world, Vec2 screenSize) const;
+  Vec3 worldToScreen(const Vec3& world, Vec2 screenSize) const;
   // The ray from the camera through a pixel (origin bottom left).
-  Ray screenPointToRay(Vec2 pixel, Vec2 screenSize) const;
+  Ray rayThroughPixel(Vec2 pixel, Vec2 screenSize) const;
 
   void onEnable() override;
   void onDisable() override;

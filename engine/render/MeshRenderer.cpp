@@ -8,7 +8,7 @@ namespace engine {
 
 void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
   t.field("mesh", &MeshRenderer::mesh)
-      .field("material", &MeshRenderer::sharedMaterial)
+      .field("material", &MeshRenderer::baseMaterial)
       .field("color", &MeshRenderer::color)
       .field("unlit", &MeshRenderer::unlit)
       .field("doubleSided", &MeshRenderer::doubleSided)
@@ -18,8 +18,8 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
 Material& MeshRenderer::material() {
   if (!instance_) {
     const std::string name = object().name() + " (Instance)";
-    if (sharedMaterial) {
-      instance_ = sharedMaterial->clone(name);
+    if (baseMaterial) {
+      instance_ = baseMaterial->clone(name);
     } else {
       instance_ = std::make_shared<Material>(name, color);
       instance_->unlit = unlit;

@@ -20,7 +20,7 @@ class MeshRenderer : public Component {
 
   std::shared_ptr<Mesh> mesh;
   // Shared by every renderer that names it; "material" in scene files.
-  std::shared_ptr<Material> sharedMaterial;
+  std::shared_ptr<Material> baseMaterial;
   // The surface when there is no shared material (read until an instance exists).
   Color color{1.0f};
   bool unlit = false;
@@ -37,7 +37,7 @@ class MeshRenderer : public Component {
 
   // What the renderer draws with: the instance, else the shared material; nullptr means the
   // colour fields.
-  const Material* drawMaterial() const { return instance_ ? instance_.get() : sharedMaterial.get(); }
+  const Material* drawMaterial() const { return instance_ ? instance_.get() : baseMaterial.get(); }
   Color drawColor() const;
   bool drawUnlit() const;
   bool drawDoubleSided() const;

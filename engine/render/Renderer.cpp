@@ -328,8 +328,8 @@ void Renderer::draw(Engine& engine) {
   const GLuint target = samples_ > 1 ? msaaFbo_ : resolveFbo_;
   glBindFramebuffer(GL_FRAMEBUFFER, target);
   glViewport(0, 0, width_, height_);
-  Camera* camera = Camera::main(engine);
-  const Color bg = camera ? camera->backgroundColor : kDefaultBackground;
+  Camera* camera = Camera::current(engine);
+  const Color bg = camera ? camera->clearColor : kDefaultBackground;
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);

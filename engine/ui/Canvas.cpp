@@ -8,10 +8,10 @@
 namespace engine {
 
 float Canvas::scaleFactor(Vec2 screenPixels) const {
-  const float refW = std::max(referenceResolution.x, 1.0f), refH = std::max(referenceResolution.y, 1.0f);
+  const float refW = std::max(designSize.x, 1.0f), refH = std::max(designSize.y, 1.0f);
   const float logW = std::log2(std::max(screenPixels.x, 1.0f) / refW);
   const float logH = std::log2(std::max(screenPixels.y, 1.0f) / refH);
-  const float match = std::clamp(matchWidthOrHeight, 0.0f, 1.0f);
+  const float match = std::clamp(widthHeightBlend, 0.0f, 1.0f);
   return std::exp2(logW + (logH - logW) * match);
 }
 

@@ -13,17 +13,17 @@ class Canvas : public Component {
  public:
   static constexpr const char* kTypeName = "Canvas";
   static void describe(TypeBuilder<Canvas>& t) {
-    t.field("referenceResolution", &Canvas::referenceResolution)
-        .field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
-        .field("sortingOrder", &Canvas::sortingOrder);
+    t.field("designSize", &Canvas::designSize)
+        .field("widthHeightBlend", &Canvas::widthHeightBlend)
+        .field("order", &Canvas::order);
   }
 
   // The screen size the layout was made for, in canvas units.
-  Vec2 referenceResolution{1080.0f, 1920.0f};
+  Vec2 designSize{1080.0f, 1920.0f};
   // 0 scales with the width, 1 with the height, between them a blend (in log space).
-  float matchWidthOrHeight = 0.5f;
+  float widthHeightBlend = 0.5f;
   // Canvases draw in ascending order; later ones are on top and are hit first.
-  int sortingOrder = 0;
+  int order = 0;
 
   // Screen pixels per canvas unit on a screen of this size.
   float scaleFactor(Vec2 screenPixels) const;

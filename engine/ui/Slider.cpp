@@ -7,49 +7,49 @@
 namespace engine {
 
 void Slider::describe(TypeBuilder<Slider>& t) {
-  t.field("minValue", &Slider::minValue)
-      .field("maxValue", &Slider::maxValue)
-      .field("wholeNumbers", &Slider::wholeNumbers)
+  t.field("minimum", &Slider::minimum)
+      .field("maximum", &Slider::maximum)
+      .field("wholeSteps", &Slider::wholeSteps)
       .field("interactable", &Slider::interactable)
       .field("value", &Slider::value_)
-      .field("fillRect", &Slider::fillRect)
-      .field("handleRect", &Slider::handleRect)
+      .field("fillBar", &Slider::fillBar)
+      .field("knob", &Slider::knob)
       .field("trackColor", &Slider::trackColor)
       .field("fillColor", &Slider::fillColor)
-      .field("handleColor", &Slider::handleColor)
-      .field("onValueChanged", &Slider::onValueChanged)
+      .field("knobColor", &Slider::knobColor)
+      .field("onChange", &Slider::onChange)
       .op("setValue", &Slider::setValue);
 }
 
 void Slider::awake() {
   // A scene may hold any number; bring it into range without calling anyone.
-  const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  const float lo = std::min(minimum, maximum), hi = std::max(minimum, maximum);
   value_ = std::isnan(value_) ? lo : std::clamp(value_, lo, hi);
-  if (wholeNumbers) value_ = std::round(value_);
+  if (wholeSteps) value_ = std::round(value_);
   placeRects();
 }
 
 void Slider::setValue(float v) {
-  const float lo = std::min(minValue, maxValue), hi = std::max(minValue, maxValue);
+  const float lo = std::min(minimum, maximum), hi = std::max(minimum, maximum);
   float clamped = std::isnan(v) ? lo : std::clamp(v, lo, hi);
-  if (wholeNumbers) clamped = std::round(clamped);
+  if (wholeSteps) clamped = std::round(clamped);
   if (clamped == value_) return;
   value_ = clamped;
   placeRects();
-  onValueChanged.invoke();
+  onChange.invoke();
 }
 
-float Slider::normalizedValue() const {
-  const float span = maxValue - minValue;
-  return span == 0.0f ? 0.0f : std::clamp((value_ - minValue) / span, 0.0f, 1.0f);
+float Slider::fraction() const {
+  const float span = maximum - minimum;
+  return span == 0.0f ? 0.0f : std::clamp((value_ - minimum) / span, 0.0f, 1.0f);
 }
 
 void Slider::placeRects() {
-  const float t = normalizedValue();
-  if (fillRect) fillRect->anchorMax.x = t;
-  if (handleRect) {
-    handleRect->anchorMin.x = t;
-    handleRect->anchorMax.x = t;
+  const float t = fraction();
+  if (fillBar) fillBar->anchorMax.x = t;
+  if (knob) {
+    knob->anchorMin.x = t;
+    knob->anchorMax.x = t;
   }
 }
 

@@ -17,26 +17,26 @@ class Slider : public Component {
   static constexpr const char* kTypeName = "Slider";
   static void describe(TypeBuilder<Slider>& t);
 
-  float minValue = 0.0f;
-  float maxValue = 1.0f;
-  bool wholeNumbers = false;
+  float minimum = 0.0f;
+  float maximum = 1.0f;
+  bool wholeSteps = false;
   bool interactable = true;
   // Stretched from the left to the value (its anchor maximum follows).
-  Ref<RectTransform> fillRect;
+  Ref<RectTransform> fillBar;
   // Anchored at the value.
-  Ref<RectTransform> handleRect;
+  Ref<RectTransform> knob;
   Color trackColor{0.0f, 0.0f, 0.0f, 0.35f};
   Color fillColor{1.0f, 0.78f, 0.15f, 1.0f};
-  Color handleColor{1.0f, 1.0f, 1.0f, 1.0f};
+  Color knobColor{1.0f, 1.0f, 1.0f, 1.0f};
   // Run when a drag or setValue changes the value.
-  EventList onValueChanged;
+  EventList onChange;
 
   float value() const { return value_; }
-  // Clamped to the range (rounded with wholeNumbers); runs onValueChanged when it changes.
+  // Clamped to the range (rounded with wholeSteps); runs onChange when it changes.
   void setValue(float v);
   // 0..1 along the range.
-  float normalizedValue() const;
-  void setNormalizedValue(float t) { setValue(minValue + (maxValue - minValue) * t); }
+  float fraction() const;
+  void setFraction(float t) { setValue(minimum + (maximum - minimum) * t); }
 
   void awake() override;
 

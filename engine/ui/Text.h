@@ -24,7 +24,7 @@ class Text : public Component {
   std::string text;
   Color color{1.0f, 1.0f, 1.0f, 1.0f};
   int fontSize = 14;  // pixels
-  TextAlignment alignment = TextAlignment::MiddleCenter;
+  TextAlignment alignment = TextAlignment::Center;
   bool bold = false;
 };
 

@@ -6,9 +6,8 @@
 namespace engine {
 
 namespace {
-constexpr std::array<const char*, 9> kNames = {"upperLeft",  "upperCenter",  "upperRight",
-                                               "middleLeft", "middleCenter", "middleRight",
-                                               "lowerLeft",  "lowerCenter",  "lowerRight"};
+constexpr std::array<const char*, 9> kNames = {"topLeft", "top",        "topRight", "left",       "center",
+                                               "right",   "bottomLeft", "bottom",   "bottomRight"};
 }
 
 void FieldCodec<TextAlignment>::read(const Json& v, TextAlignment& out, LoadContext&) {

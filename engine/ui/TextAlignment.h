@@ -8,18 +8,18 @@
 namespace engine {
 
 enum class TextAlignment : std::uint8_t {
-  UpperLeft,
-  UpperCenter,
-  UpperRight,
-  MiddleLeft,
-  MiddleCenter,
-  MiddleRight,
-  LowerLeft,
-  LowerCenter,
-  LowerRight
+  TopLeft,
+  Top,
+  TopRight,
+  Left,
+  Center,
+  Right,
+  BottomLeft,
+  Bottom,
+  BottomRight
 };
 
-// 0 left, 1 centre, 2 right; 0 upper, 1 middle, 2 lower.
+// 0 left, 1 centre, 2 right; 0 top, 1 middle, 2 bottom.
 inline int horizontalOf(TextAlignment a) {
   return static_cast<int>(a) % 3;
 }
@@ -27,7 +27,8 @@ inline int verticalOf(TextAlignment a) {
   return static_cast<int>(a) / 3;
 }
 
-// "upperLeft", "middleCenter", "lowerRight", ... in scene files.
+// "topLeft", "top", "topRight", "left", "center", "right", "bottomLeft", "bottom", "bottomRight"
+// in scene files.
 template <>
 struct FieldCodec<TextAlignment> {
   static const char* typeName() { return "text alignment"; }

@@ -42,7 +42,7 @@ struct UiTextDraw {
   UiRect rect;
   float size = 14.0f;  // pixel height of the font
   Color color{1.0f};
-  TextAlignment alignment = TextAlignment::MiddleCenter;
+  TextAlignment alignment = TextAlignment::Center;
   bool bold = false;
   bool wrap = true;  // break lines at spaces to stay inside the rectangle's width
 };

@@ -71,7 +71,7 @@ void UiSystem::walk(Engine& engine, F& visit) {
   if (&engine.persistentScene() != &engine.activeScene())
     for (const auto& root : engine.persistentScene().roots()) collectCanvases(*root);
   std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->sortingOrder < b->sortingOrder; });
+                   [](const Canvas* a, const Canvas* b) { return a->order < b->order; });
   const Vec2 screen = screenSize(engine);
   for (Canvas* canvas : canvases_) {
     const float scale = canvas->scaleFactor(screen);
@@ -160,7 +160,7 @@ void UiSystem::drag(Engine& engine, SceneObject& handler, Vec2 pointer, bool /*f
   if (Slider* slider = handler.getComponent<Slider>();
       slider && slider->interactable && slider->isActiveAndEnabled()) {
     if (auto r = screenRectOf(engine, handler); r && r->size().x > 0.0f)
-      slider->setNormalizedValue((pointer.x - r->min.x) / r->size().x);
+      slider->setFraction((pointer.x - r->min.x) / r->size().x);
   }
 }
 
@@ -229,14 +229,14 @@ void UiSystem::paint(Engine& engine, UiPainter& painter) {
         painter.shape(d);
       }
     }
-    if (const Slider* s = o.getComponent<Slider>(); s && s->enabled() && !s->fillRect && !s->handleRect) {
+    if (const Slider* s = o.getComponent<Slider>(); s && s->enabled() && !s->fillBar && !s->knob) {
       // The plain look: a rounded track, its filled part and a round knob at the value.
       const float h = r.size().y;
       const float track = std::max(4.0f, h * 0.3f);
       const Vec2 c = r.center();
       const float knob = h;
       const float x0 = r.min.x + knob / 2, x1 = r.max.x - knob / 2;
-      const float x = x0 + (x1 - x0) * s->normalizedValue();
+      const float x = x0 + (x1 - x0) * s->fraction();
       UiShapeDraw d;
       d.shape = UiShape::RoundedRect;
       d.rect = {Vec2(x0, c.y - track / 2), Vec2(x1, c.y + track / 2)};
@@ -248,7 +248,7 @@ void UiSystem::paint(Engine& engine, UiPainter& painter) {
       painter.shape(d);
       d.shape = UiShape::Ellipse;
       d.rect = {Vec2(x - knob / 2, c.y - knob / 2), Vec2(x + knob / 2, c.y + knob / 2)};
-      d.color = s->handleColor * tint;
+      d.color = s->knobColor * tint;
       painter.shape(d);
     }
     if (const Joystick* j = o.getComponent<Joystick>(); j && j->isActiveAndEnabled()) {

@@ -21,7 +21,7 @@ class RendererTest : public GlTest {
     cam.transform().setPosition(position);
     cam.transform().lookAt(target);
     auto& c = cam.addComponent<Camera>();
-    c.backgroundColor = Color(0, 0, 0, 1);
+    c.clearColor = Color(0, 0, 0, 1);
     return c;
   }
   MeshRenderer& addBox(const std::string& name, Vec3 position, Color color, Vec3 size = Vec3(1.0f)) {
@@ -106,9 +106,9 @@ TEST_F(RendererTest, MeshRebuiltBetweenFramesIsDrawnAsRebuilt) {
   build(-2.0f, -0.5f);
   engine_.step(kFrame);
   const Vec2 size(160, 240);
-  Camera* cam = Camera::main(engine_);
-  const Vec3 left = cam->worldToScreenPoint({-1.2f, 0, 0}, size);
-  const Vec3 right = cam->worldToScreenPoint({1.2f, 0, 0}, size);
+  Camera* cam = Camera::current(engine_);
+  const Vec3 left = cam->worldToScreen({-1.2f, 0, 0}, size);
+  const Vec3 right = cam->worldToScreen({1.2f, 0, 0}, size);
   expectColor(renderer_->pixel(int(left.x), int(left.y)), {1, 1, 0, 1});
   expectColor(renderer_->pixel(int(right.x), int(right.y)), {0, 0, 0, 1});
   // Grows past its first buffer size, the way a cone that meets fewer walls gains vertices.
@@ -144,18 +144,19 @@ TEST_F(RendererTest, ScreenshotHoldsTheFrameTopRowFirst) {
   EXPECT_EQ(pic.rgba[3], 255);
 }
 
-TEST(CameraTest, MainCameraPrefersTheTagThenTheHighestDepth) {
+TEST(CameraTest, CurrentCameraIsTheEnabledOneWithTheHighestPriority) {
   Engine e;
   e.log().setConsole(false);
-  EXPECT_EQ(Camera::main(e), nullptr);
+  EXPECT_EQ(Camera::current(e), nullptr);
   auto& a = e.createObject("A").addComponent<Camera>();
   auto& b = e.createObject("B").addComponent<Camera>();
-  b.depth = 2;
-  EXPECT_EQ(Camera::main(e), &b);
-  a.object().setTag("MainCamera");
-  EXPECT_EQ(Camera::main(e), &a);
-  a.setEnabled(false);
-  EXPECT_EQ(Camera::main(e), &b);
+  EXPECT_EQ(Camera::current(e), &a);  // a tie: the first enabled
+  b.priority = 2;
+  EXPECT_EQ(Camera::current(e), &b);
+  b.setEnabled(false);
+  EXPECT_EQ(Camera::current(e), &a);
+  a.object().setActive(false);
+  EXPECT_EQ(Camera::current(e), nullptr);
 }
 
 TEST(CameraTest, GameCameraShowsPlusXOnTheRightAndForwardUpTheScreen) {
@@ -166,15 +167,15 @@ TEST(CameraTest, GameCameraShowsPlusXOnTheRightAndForwardUpTheScreen) {
   o.transform().lookAt({0, 0, 0});
   auto& cam = o.addComponent<Camera>();
   const Vec2 size(1080, 2340);
-  const Vec3 centre = cam.worldToScreenPoint({0, 0, 0}, size);
+  const Vec3 centre = cam.worldToScreen({0, 0, 0}, size);
   EXPECT_NEAR(centre.x, 540, 0.5f);
   EXPECT_NEAR(centre.y, 1170, 0.5f);
-  EXPECT_GT(cam.worldToScreenPoint({1, 0, 0}, size).x, 560);
-  EXPECT_GT(cam.worldToScreenPoint({0, 0, 1}, size).y, 1190);
+  EXPECT_GT(cam.worldToScreen({1, 0, 0}, size).x, 560);
+  EXPECT_GT(cam.worldToScreen({0, 0, 1}, size).y, 1190);
   EXPECT_NEAR(centre.z, std::sqrt(64.0f + 5.5f * 5.5f), 1e-3f);
   // The ray through a pixel passes through the point seen there.
-  const Vec3 p = cam.worldToScreenPoint({1.5f, 0.0f, 2.0f}, size);
-  const Ray ray = cam.screenPointToRay({p.x, p.y}, size);
+  const Vec3 p = cam.worldToScreen({1.5f, 0.0f, 2.0f}, size);
+  const Ray ray = cam.rayThroughPixel({p.x, p.y}, size);
   const float t = -ray.origin.y / ray.direction.y;
   EXPECT_TRUE(glm::length(ray.origin + ray.direction * t - Vec3(1.5f, 0, 2)) < 1e-3f);
 }

@@ -48,7 +48,7 @@ class ShowcaseTest : public GlTest {
     return {static_cast<float>(renderer_->width()), static_cast<float>(renderer_->height())};
   }
   Color at(Camera& cam, Vec3 world) {
-    const Vec3 p = cam.worldToScreenPoint(world, screenSize());
+    const Vec3 p = cam.worldToScreen(world, screenSize());
     return renderer_->pixel(static_cast<int>(p.x), static_cast<int>(p.y));
   }
 };
@@ -56,7 +56,6 @@ class ShowcaseTest : public GlTest {
 TEST_F(ShowcaseTest, LevelThroughTheGameCameraShowsSidesConeAndFigures) {
   SIGHTLINE_REQUIRE_GL(540, 1170);
   auto& camObject = engine_.createObject("Main Camera");
-  camObject.setTag("MainCamera");
   camObject.transform().setPosition({0, 8, -5.5f});
   camObject.transform().lookAt({0, 0, 0});
   auto& cam = camObject.addComponent<Camera>();
@@ -96,7 +95,7 @@ TEST_F(ShowcaseTest, LevelThroughTheGameCameraShowsSidesConeAndFigures) {
   renderer_->saveScreenshot(std::filesystem::path(SIGHTLINE_BINARY_DIR) / "render_showcase.png");
 
   // +X is on the right of the screen.
-  const Vec3 marker = cam.worldToScreenPoint({1.5f, 0.05f, -1}, screenSize());
+  const Vec3 marker = cam.worldToScreen({1.5f, 0.05f, -1}, screenSize());
   EXPECT_GT(marker.x, screenSize().x / 2);
   const Color m = at(cam, {1.5f, 0.1f, -1});
   EXPECT_GT(m.g, m.r + 0.2f);

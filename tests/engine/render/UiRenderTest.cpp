@@ -35,7 +35,7 @@ class UiRenderTest : public GlTest {
     d.height = h;
     engine_.emplaceService<Screen>(d);
     auto& c = engine_.createObject("Canvas");
-    c.addComponent<Canvas>().referenceResolution = {static_cast<float>(w), static_cast<float>(h)};
+    c.addComponent<Canvas>().designSize = {static_cast<float>(w), static_cast<float>(h)};
     return c;
   }
   SceneObject& element(const std::string& name, SceneObject& parent, Vec2 min, Vec2 max) {

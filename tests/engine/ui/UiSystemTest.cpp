@@ -42,7 +42,7 @@ class UiSystemTest : public ::testing::Test {
     screen = &e.emplaceService<Screen>(d);
     root = &e.createObject("Canvas");
     canvas = &root->addComponent<Canvas>();
-    canvas->referenceResolution = {1080, 1920};
+    canvas->designSize = {1080, 1920};
   }
   // An element placed by offsets from the bottom-left corner of its parent, in canvas units.
   SceneObject& element(const std::string& name, SceneObject& parent, Vec2 min, Vec2 max) {
@@ -79,8 +79,8 @@ class CanvasScale : public ::testing::TestWithParam<ScaleCase> {};
 
 TEST_P(CanvasScale, BlendsWidthAndHeightRatiosInLogSpace) {
   Canvas c;
-  c.referenceResolution = {1080, 1920};
-  c.matchWidthOrHeight = GetParam().match;
+  c.designSize = {1080, 1920};
+  c.widthHeightBlend = GetParam().match;
   EXPECT_NEAR(c.scaleFactor(GetParam().screen), GetParam().expected, 1e-4f);
 }
 
@@ -144,15 +144,15 @@ TEST_F(UiSystemTest, TopmostElementTakesThePressLaterSiblingsAndCanvasesOnTop) {
   // A second canvas with a higher order covers the first.
   auto& overlayRoot = e.createObject("Overlay");
   auto& overlay = overlayRoot.addComponent<Canvas>();
-  overlay.referenceResolution = {1080, 1920};
-  overlay.sortingOrder = 5;
+  overlay.designSize = {1080, 1920};
+  overlay.order = 5;
   auto& dialog = element("Dialog", overlayRoot, {0, 0}, {300, 300});
   dialog.addComponent<Image>();
   EXPECT_EQ(ui->hitTest(e, {100, 100}), &dialog);
-  overlay.sortingOrder = -1;
+  overlay.order = -1;
   EXPECT_EQ(ui->hitTest(e, {100, 100}), &above);
   // Inactive canvases and disabled images take nothing.
-  overlay.sortingOrder = 5;
+  overlay.order = 5;
   overlayRoot.setActive(false);
   EXPECT_EQ(ui->hitTest(e, {100, 100}), &above);
   above.getComponent<Image>()->setEnabled(false);
@@ -236,10 +236,10 @@ TEST_F(UiSystemTest, HandlerThatHidesItsButtonOnPressSeesNoClick) {
 TEST_F(UiSystemTest, SliderFollowsTheDragAndReportsChanges) {
   auto& o = element("Height", *root, {0, 0}, {1000, 100});
   auto& slider = o.addComponent<Slider>();
-  slider.minValue = 2;
-  slider.maxValue = 12;
+  slider.minimum = 2;
+  slider.maximum = 12;
   auto& tally = o.addComponent<Tally>();
-  ASSERT_TRUE(slider.onValueChanged.add(o, "Tally", "count"));
+  ASSERT_TRUE(slider.onChange.add(o, "Tally", "count"));
   input->queuePointer({125, 25});  // a quarter of the way
   input->queueMouseButton(0, true);
   e.step(kFrame);
@@ -250,7 +250,7 @@ TEST_F(UiSystemTest, SliderFollowsTheDragAndReportsChanges) {
   input->queueMouseButton(0, false);
   e.step(kFrame);
   EXPECT_EQ(tally.listed, 2);
-  slider.wholeNumbers = true;
+  slider.wholeSteps = true;
   slider.setValue(7.4f);
   EXPECT_FLOAT_EQ(slider.value(), 7.0f);
   slider.setValue(7.2f);  // rounds to the same: no change reported
@@ -262,8 +262,8 @@ TEST_F(UiSystemTest, SliderMovesItsFillAndHandleRectangles) {
   auto& fill = element("Fill", o, {0, 0}, {0, 0});
   auto& handle = element("Handle", o, {0, 0}, {0, 0});
   auto& slider = o.addComponent<Slider>();
-  slider.fillRect = fill.getComponent<RectTransform>();
-  slider.handleRect = handle.getComponent<RectTransform>();
+  slider.fillBar = fill.getComponent<RectTransform>();
+  slider.knob = handle.getComponent<RectTransform>();
   slider.setValue(0.25f);
   EXPECT_FLOAT_EQ(fill.getComponent<RectTransform>()->anchorMax.x, 0.25f);
   EXPECT_FLOAT_EQ(handle.getComponent<RectTransform>()->anchorMin.x, 0.25f);

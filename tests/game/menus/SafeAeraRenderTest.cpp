@@ -30,7 +30,7 @@ TEST_F(SafeAeraRenderTest, PanelAndTopControlStayOutOfTheNotch) {
   screen.setPixelSize(540, 1170);  // the renderer's surface: half the device in each direction
 
   auto& canvasObject = engine_.createObject("Canvas");
-  canvasObject.addComponent<Canvas>().referenceResolution = {1080, 1920};
+  canvasObject.addComponent<Canvas>().designSize = {1080, 1920};
   auto& panel = engine_.createObject("Panel", &canvasObject);
   auto& rt = panel.addComponent<RectTransform>();
   rt.anchorMin = {0, 0};
