@@ -1,12 +1,5 @@
 // The navigation service: builds the mesh from the scene's static walkable geometry, keeps the
 // agents on a Detour crowd and moves their objects in the agents' frame step (step 6).
-//
-// Geometry comes from NavMeshSurface (walkable boxes) and NavMeshObstacle (blocking boxes)
-// components that are active and enabled, plus any geometry sources a module registers (a
-// physics integration can feed its static colliders that way). Enabling or disabling a marker
-// marks the mesh stale; it is rebuilt before the next agents' step or route request, and a
-// geometry built before is taken from the in-memory cache, keyed by a hash of geometry and
-// settings, so reloading a level costs nothing.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +40,12 @@ struct NavMeshBuildReport {
   std::string error;
 };
 
+// Geometry comes from the base geometry, from NavMeshSurface (walkable boxes) and
+// NavMeshObstacle (blocking boxes) components that are active and enabled, and from geometry
+// sources a module registers (a physics integration can feed its static colliders that way).
+// Enabling or disabling a marker makes the mesh stale; it is rebuilt before the next agents' step
+// or route request. A geometry built before comes from the in-memory cache, keyed by a hash of
+// geometry and settings, so reloading a level costs nothing.
 class NavMeshSystem : public EngineSystem {
  public:
   using GeometrySource = std::function<void(Engine&, NavGeometry&)>;
