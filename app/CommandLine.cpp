@@ -78,6 +78,11 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   cli.add_option("--log", logFile, "write every log line to this file");
   cli.add_option("--device", o.device, "device profile: screen size and safe area");
   cli.add_flag("--quiet", o.quiet, "print no log lines on the console");
+  cli.add_option("--ads-fill", o.adsFill, "chance (0..1) that an ad request finds an ad, default 1")
+      ->check(CLI::Range(0.0, 1.0));
+  cli.add_option("--network", o.network, "simulated network: online, offline or slow (default: the system's)")
+      ->check(CLI::IsMember({"online", "offline", "slow"}));
+  cli.add_flag("--events", o.events, "print the analytics event log of the data directory and stop");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

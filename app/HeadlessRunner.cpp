@@ -9,6 +9,7 @@
 #include "app/InputScript.h"
 #include "app/Runtime.h"
 #include "engine/input/Input.h"
+#include "engine/platform/AnalyticsClient.h"
 #include "engine/scene/SceneError.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/StateDump.h"
@@ -41,9 +42,28 @@ void writePrefs(engine::ProgressStore& store, const std::vector<PrefValue>& pref
     }
   }
 }
+// `--events`: the analytics event log of the data directory, one event a line.
+int printEventLog(const RunOptions& options) {
+  const auto file =
+      (options.dataDir ? *options.dataDir : engine::defaultDataDirectory()) / engine::kEventLogFileName;
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) {
+    std::cout << "sightline: no events recorded yet (" << file.string() << ")\n";
+    return 0;
+  }
+  try {
+    for (const auto& event : engine::AnalyticsClient::readEventLog(file))
+      std::cout << engine::AnalyticsClient::formatEvent(event) << '\n';
+  } catch (const std::exception& e) {
+    std::cerr << "sightline: " << e.what() << '\n';
+    return 2;
+  }
+  return 0;
+}
 }  // namespace
 
 int runHeadless(const RunOptions& options, const std::string& executable) {
+  if (options.events) return printEventLog(options);
   const auto assets = options.assetsDir ? std::optional(*options.assetsDir) : findAssetsRoot(executable);
   if (!assets) {
     std::cerr << "sightline: cannot find the assets folder (scenes.json); pass --assets DIR\n";
@@ -61,6 +81,9 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
   config.assetsRoot = *assets;
   config.dataDir = options.dataDir ? *options.dataDir : engine::defaultDataDirectory();
   config.consoleLog = !options.quiet;
+  config.adsFill = options.adsFill.value_or(1.0);
+  config.network = options.network;
+  config.launchPages = false;
   std::unique_ptr<Runtime> runtime;
   engine::PreparedScene prepared;
   try {

@@ -7,6 +7,12 @@
 #include "engine/input/Input.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/platform/AdClient.h"
+#include "engine/platform/AnalyticsClient.h"
+#include "engine/platform/AppServices.h"
+#include "engine/platform/NetworkService.h"
+#include "engine/platform/SimulatedNetwork.h"
+#include "engine/platform/SystemNetwork.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/MemoryStore.h"
@@ -26,6 +32,31 @@ std::optional<std::filesystem::path> findAssetsRoot(const std::filesystem::path&
   return std::nullopt;
 }
 
+namespace {
+// Network, ads, analytics and the app's device services, configured from the build settings.
+void installPlatform(engine::Engine& e, const RuntimeConfig& config, const BuildSettings& settings) {
+  std::unique_ptr<engine::NetworkBackend> network;
+  if (const auto mode = engine::SimulatedNetwork::parseMode(config.network)) {
+    network = std::make_unique<engine::SimulatedNetwork>(*mode);
+  } else {
+    network = std::make_unique<engine::SystemNetwork>(e.log());
+  }
+  e.emplaceService<engine::NetworkService>(std::move(network), settings.pingHost);
+  engine::AdSettings ads;
+  ads.fillRate = config.adsFill;
+  e.emplaceService<engine::AdClient>(e.log(), ads).setBuildAppKey(settings.adAppKey);
+  e.emplaceService<engine::AnalyticsClient>(e.log(), e.time(), config.dataDir);
+  auto& app = e.emplaceService<engine::AppServices>(e.log());
+  app.setLaunching(config.launchPages);
+  const std::pair<const char*, const std::string*> pages[] = {
+      {"privacyPolicyUrl", &settings.privacyPolicyUrl},
+      {"developerPageUrl", &settings.developerPageUrl},
+      {"storePageUrl", &settings.storePageUrl}};
+  for (const auto& [name, url] : pages)
+    if (!url->empty()) app.addPage(name, *url);
+}
+}  // namespace
+
 Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   settings_ = BuildSettings::read(config.assetsRoot / "settings.json");
   engine_ = std::make_unique<engine::Engine>();
@@ -37,6 +68,7 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   e.emplaceService<engine::PhysicsWorld>(e);
   e.emplaceService<engine::NavMeshSystem>();
   e.emplaceService<engine::AudioSystem>();
+  installPlatform(e, config, settings_);
   e.emplaceService<engine::SceneManager>(e, config.assetsRoot,
                                          engine::SceneList::read(config.assetsRoot / "scenes.json"));
 }

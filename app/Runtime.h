@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "app/BuildSettings.h"
 #include "engine/core/Engine.h"
@@ -16,6 +17,12 @@ struct RuntimeConfig {
   // Where the progress file lives; nullopt keeps progress in memory (tests).
   std::optional<std::filesystem::path> dataDir;
   bool consoleLog = true;
+  // The ad client's fill rate; the other ad settings keep their defaults.
+  double adsFill = 1.0;
+  // "online", "offline" or "slow" for a simulated network; empty: the system's own.
+  std::string network;
+  // Off: opening a page is only logged (headless runs).
+  bool launchPages = true;
 };
 
 // The assets folder: $SIGHTLINE_ASSETS, else "assets" next to the executable, else the source

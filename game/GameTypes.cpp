@@ -22,6 +22,7 @@
 #include "game/menus/MainMenu_Manager.h"
 #include "game/menus/SafeAera.h"
 #include "game/menus/SceneLoad.h"
+#include "game/menus/SceneOpener.h"
 #include "game/menus/SelectionStoreHandler.h"
 #include "game/menus/Splash.h"
 #include "game/menus/load.h"
@@ -67,6 +68,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<Splash>();
   types.add<load>();
   types.add<SceneLoad>();
+  types.add<SceneOpener>();
   types.add<MainMenu_Manager>();
   types.add<LevelSelection>();
   types.add<SelectionStoreHandler>();
