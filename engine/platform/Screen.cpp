@@ -2,6 +2,7 @@
 #include "engine/platform/Screen.h"
 
 #include <algorithm>
+#include <stdexcept>
 
 #include "engine/core/Engine.h"
 
@@ -58,6 +59,15 @@ Screen::Screen(DeviceProfile device) {
 
 Screen* Screen::find(Engine& engine) {
   return engine.findService<Screen>();
+}
+
+Screen& Screen::install(Engine& engine, std::string_view device) {
+  const std::string_view name = device.empty() ? std::string_view("phone") : device;
+  const auto p = profile(name);
+  if (!p)
+    throw std::invalid_argument("unknown device profile '" + std::string(name) +
+                                "' (known: " + profileNames() + ")");
+  return engine.emplaceService<Screen>(*p);
 }
 Screen& Screen::of(Engine& engine) {
   return engine.service<Screen>();

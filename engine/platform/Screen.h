@@ -65,6 +65,9 @@ class Screen {
 
   static Screen* find(Engine& engine);
   static Screen& of(Engine& engine);
+  // Installs the screen of the named device profile (empty: "phone"). Throws
+  // std::invalid_argument naming the unknown profile and the known ones.
+  static Screen& install(Engine& engine, std::string_view device);
 
   // "phone" (1080x2340, no insets), "notch" (1080x2340, 100 px notch at the top and 100 px of
   // rounded corners and home bar at the bottom), "desktop" (the window, no insets).

@@ -1,6 +1,7 @@
 // SDL window with an OpenGL ES 3.0 context; the offscreen driver stands in for a display.
 #include "engine/render/Window.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include <GLES3/gl3.h>
@@ -54,11 +55,19 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
   std::unique_ptr<Window> w(new Window());
   w->headless_ = options.headless;
   requestContext();
+  int width = options.width, height = options.height;
+  SDL_Rect usable{};
+  if (!options.headless && SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.h > 0) {
+    // A phone-shaped window taller than the desktop keeps its shape and shrinks to fit.
+    const double fit = std::min({1.0, 0.92 * usable.h / height, 0.92 * usable.w / width});
+    width = std::max(1, static_cast<int>(width * fit));
+    height = std::max(1, static_cast<int>(height * fit));
+  }
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_ALLOW_HIGHDPI;
   if (options.resizable && !options.headless) flags |= SDL_WINDOW_RESIZABLE;
   if (options.headless) flags |= SDL_WINDOW_HIDDEN;
-  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                options.width, options.height, flags);
+  w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
+                                height, flags);
   if (!w->window_) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw RenderError(sdlError("create window"));

@@ -21,8 +21,8 @@ class RenderError : public std::runtime_error {
 
 struct WindowOptions {
   std::string title = "Sightline";
-  // Logical size in window units; a phone held upright by default. Offscreen surfaces are made
-  // at exactly this size in pixels.
+  // Logical size in window units; a phone held upright by default. A window larger than the
+  // desktop shrinks to fit, keeping its shape; offscreen surfaces are made at exactly this size.
   int width = 540;
   int height = 1170;
   bool headless = false;  // offscreen surface, no display needed

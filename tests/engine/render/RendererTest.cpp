@@ -7,7 +7,9 @@
 
 #include "GlFixture.h"
 #include "PngReader.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Camera.h"
+#include "engine/render/Display.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 
@@ -142,6 +144,29 @@ TEST_F(RendererTest, ScreenshotHoldsTheFrameTopRowFirst) {
   EXPECT_GT(pic.rgba[static_cast<std::size_t>((5 * 64 + 32) * 4)], 200);       // top row area: red
   EXPECT_GT(pic.rgba[static_cast<std::size_t>((90 * 64 + 32) * 4 + 2)], 200);  // bottom: blue
   EXPECT_EQ(pic.rgba[3], 255);
+}
+
+TEST(DisplayTest, HeadlessRendererHasTheDevicesPixelSizeAndDrawsItsNotch) {
+  Engine e;
+  e.log().setConsole(false);
+  Screen::install(e, "notch");
+  Renderer* r = nullptr;
+  try {
+    r = &installRenderer(e, {true, "test", 0});
+  } catch (const RenderError& error) {
+    GTEST_SKIP() << "no OpenGL ES 3.0 context: " << error.what();
+  }
+  EXPECT_EQ(r->width(), 1080);
+  EXPECT_EQ(r->height(), 2340);
+  EXPECT_EQ(Screen::of(e).safeArea(), (ScreenRect{0, 100, 1080, 2140}));
+  e.setDrawing(true);
+  e.step(kFrame);
+  const Color notch = r->pixel(540, 2330);
+  EXPECT_LT(notch.r + notch.g + notch.b, 0.05f);
+  const Color corner = r->pixel(2, 2);
+  EXPECT_LT(corner.r + corner.g + corner.b, 0.05f);
+  const Color middle = r->pixel(540, 1170);
+  EXPECT_GT(middle.r + middle.g + middle.b, 1.0f);  // the clear colour, not the mask
 }
 
 TEST(CameraTest, CurrentCameraIsTheEnabledOneWithTheHighestPriority) {
