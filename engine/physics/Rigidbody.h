@@ -30,20 +30,23 @@ struct BodyDesc {
 };
 
 // The non-trigger colliders on the same object make up the body's shape; trigger colliders on it
-// ride along without mass. Colliders on child objects are separate, static colliders.
+// ride along without mass. Colliders on child objects are separate colliders of their own (static
+// ones, following their transforms).
 //
 // Moves made by code: a kinematic body follows its transform and pushes dynamic bodies with the
-// speed of the move. A dynamic body whose transform is set by code is teleported there, keeping
-// its velocity, unless `characterMotion` is on (below).
+// speed of the move (so a long jump pushes hard for that one step). A dynamic body whose transform
+// is set by code is teleported there, keeping its velocity, unless `characterMotion` is on.
 //
-// Character motion, for a walker moved by writing its transform every physics step (with its
-// rotation frozen): at the next step the world puts the body back where the last step left it and
-// turns the move into velocity for that one step, so the solver stops it at walls and the floor
-// holds it up, instead of the move pushing it into them. After the step the move is taken back
-// out: the horizontal velocity returns to what it was before, and the vertical velocity keeps
-// gravity and floor contact but not the move's own up or down part. A move longer than
-// PhysicsWorld::kCharacterTeleportDistance in one step is a teleport. Character bodies have no
-// friction, so they slide along walls. Queries between steps see the body where code put it.
+// Character motion is for a walker that code moves by writing its transform every physics step
+// (with its rotation frozen). At the next step the world puts the body back where the last step
+// left it and sweeps its shape along the move: the part before the first solid thing in the way
+// is made at once, and the rest becomes velocity for that one step, so the solver stops it at the
+// wall (or pushes what is there) and lets it slide along, while gravity and the floor keep it on
+// the ground. After the step the move is taken back out of the velocity: the horizontal velocity
+// returns to what it was, and the vertical one keeps gravity and floor contact but not the move's
+// own up or down part, so the walker never drifts or springs back once code stops moving it. A
+// move longer than PhysicsWorld::kCharacterTeleportDistance in one step is a teleport. Character
+// bodies have no friction. Queries between steps see the body where code put it.
 class Rigidbody : public Component {
  public:
   static constexpr const char* kTypeName = "Rigidbody";
