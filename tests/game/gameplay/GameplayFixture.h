@@ -32,14 +32,14 @@ namespace game::testing {
 
 inline constexpr double kFrame = 1.0 / 60.0;
 
-struct LevelSpec {
+struct LevelSetup {
   bool isTimeOn = false;
   float timeAloted = 0.0f;
   std::string objective{};
 };
 
-struct SceneSpec {
-  std::vector<LevelSpec> levels{3};
+struct SceneSetup {
+  std::vector<LevelSetup> levels{3};
   bool sound = false;
   bool coins = false;
   std::vector<std::int32_t> rewards{};
@@ -75,7 +75,7 @@ class TempFolder {
 
 class GameplayScene {
  public:
-  explicit GameplayScene(const SceneSpec& spec = {}) : spec_(spec) {
+  explicit GameplayScene(const SceneSetup& setup = {}) : setup_(setup) {
     e.log().setConsole(false);
     e.log().startCapture();
     registerGameTypes(e.types());
@@ -83,7 +83,7 @@ class GameplayScene {
     audio = &e.emplaceService<engine::AudioSystem>();
     store = &static_cast<engine::MemoryStore&>(
         e.addService<engine::ProgressStore>(std::make_unique<engine::MemoryStore>()));
-    if (spec.sceneList) installSceneList();
+    if (setup.sceneList) installSceneList();
   }
 
   // Builds the scene (objects get no callbacks yet); fields may be changed before `activate`.
@@ -124,7 +124,7 @@ class GameplayScene {
     controller->loadingScreen = loadingScreen;
     controller->LoadingImage = loadingImage;
     controller->loading_Text = loadingText;
-    controller->Isloading = spec_.isLoading;
+    controller->Isloading = setup_.isLoading;
     controller->pauseScreen = pauseScreen;
     controller->failedScreen = failedScreen;
     controller->completeScreen = completeScreen;
@@ -132,12 +132,12 @@ class GameplayScene {
     controller->timerText = timerText;
     controller->rewardedAd = rewardedAd;
     controller->spinnerImage = spinner;
-    controller->timeToBeAlotedAfterRewardedVideo = spec_.extraTime;
+    controller->timeToBeAlotedAfterRewardedVideo = setup_.extraTime;
     controller->timeBar = timeBar;
     controller->gameplayBtn = gameplayBtn;
 
-    for (std::size_t i = 0; i < spec_.levels.size(); ++i) {
-      const LevelSpec& l = spec_.levels[i];
+    for (std::size_t i = 0; i < setup_.levels.size(); ++i) {
+      const LevelSetup& l = setup_.levels[i];
       auto* root = make("Level" + std::to_string(i), nullptr, false);
       auto& model = root->addComponent<LevelModel_Handler>();
       model.isTimeOn = l.isTimeOn;
@@ -149,7 +149,7 @@ class GameplayScene {
       levels.push_back(&model);
     }
 
-    if (spec_.sound) {
+    if (setup_.sound) {
       auto* root = make("SoundManager");
       auto source = [&](const char* name) {
         auto& s = make(name, root)->addComponent<engine::AudioSource>();
@@ -168,13 +168,13 @@ class GameplayScene {
       sound->levelFailed = std::make_shared<engine::AudioClip>("failed", 2.0);
       sound->levelComplete = std::make_shared<engine::AudioClip>("complete", 2.0);
     }
-    if (spec_.coins) {
+    if (setup_.coins) {
       coins = &make("CoinStore")->addComponent<StoreScriptHandler>();
       coins->rewardPerLevels =
-          spec_.rewards.empty() ? std::vector<std::int32_t>(spec_.levels.size(), 100) : spec_.rewards;
+          setup_.rewards.empty() ? std::vector<std::int32_t>(setup_.levels.size(), 100) : setup_.rewards;
     }
-    if (spec_.ads) ads = &make("Ads")->addComponent<AdsManager_Vk>();
-    if (spec_.analytics) analytics = &make("Analytics")->addComponent<FirebaseAnalyticsGameFunctions>();
+    if (setup_.ads) ads = &make("Ads")->addComponent<AdsManager_Vk>();
+    if (setup_.analytics) analytics = &make("Analytics")->addComponent<FirebaseAnalyticsGameFunctions>();
   }
 
   void activate() { e.activateScene(*scene_); }
@@ -230,7 +230,7 @@ class GameplayScene {
     e.emplaceService<engine::SceneManager>(e, folder_->path(), std::move(list));
   }
 
-  SceneSpec spec_;
+  SceneSetup setup_;
   engine::Scene* scene_ = nullptr;
   std::unique_ptr<TempFolder> folder_;
 };

@@ -7,8 +7,8 @@
 namespace game::testing {
 namespace {
 
-std::vector<LevelSpec> untimedLevels(int n) {
-  return std::vector<LevelSpec>(static_cast<std::size_t>(n));
+std::vector<LevelSetup> untimedLevels(int n) {
+  return std::vector<LevelSetup>(static_cast<std::size_t>(n));
 }
 
 TEST(Outcome, LossOpensTheFailedDialogTwoScaledSecondsAfterTheReport) {

@@ -30,11 +30,11 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{0.5f, "Time Left: 00:01"}, FormatCase{9.99f, "Time Left: 00:10"},
                       FormatCase{1200.0f, "Time Left: 20:00"}, FormatCase{6000.0f, "Time Left: 100:00"}));
 
-SceneSpec timed(float seconds, float extra = 15.0f) {
-  SceneSpec spec;
-  spec.levels = {{.isTimeOn = true, .timeAloted = seconds}};
-  spec.extraTime = extra;
-  return spec;
+SceneSetup timed(float seconds, float extra = 15.0f) {
+  SceneSetup setup;
+  setup.levels = {{.isTimeOn = true, .timeAloted = seconds}};
+  setup.extraTime = extra;
+  return setup;
 }
 
 TEST(Countdown, TimedLevelShowsTheBarAndItsTimeAfterTheFirstFrame) {
