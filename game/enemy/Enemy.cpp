@@ -165,6 +165,7 @@ engine::Vec3 Enemy::DirFromAngle(float angleInDegrees, bool angleIsGlobal) const
 Enemy::ViewCastInfo Enemy::ViewCast(float globalAngle) {
   const engine::Vec3 dir = DirFromAngle(globalAngle, true);
   const engine::Vec3 origin = object().transform().position();
+  ++raysCast_;
   engine::RaycastHit hit;
   if (physics_ && physics_->raycast(origin, dir, viewRadius, obstacleMask, &hit))
     return {true, hit.point, hit.distance, globalAngle};
@@ -199,6 +200,7 @@ void Enemy::DrawFieldOfView() {
   // With no steps the one ray would sit at an undefined angle; put it on the cone's first edge.
   const float stepAngleSize = stepCount != 0 ? angle / static_cast<float>(stepCount) : 0.0f;
   const float yaw = object().transform().eulerAngles().y;
+  reserveViewMesh(stepCount);
 
   viewPoints_.clear();
   ViewCastInfo oldViewCast;
@@ -234,6 +236,21 @@ void Enemy::DrawFieldOfView() {
 
   if (!viewMesh) return;
   viewMesh->clear();
+  viewMesh->setVertices(vertices_);
+  viewMesh->setTriangles(std::span<const int>(triangles_));
+  viewMesh->recalculateNormals();
+}
+
+void Enemy::reserveViewMesh(int stepCount) {
+  if (stepCount <= reservedSteps_) return;
+  reservedSteps_ = stepCount;
+  // Every gap between two rays adds at most two edge points: the largest fan of this cone. Sized
+  // once, the buffers (and the mesh's own) never grow again while the cone keeps its settings.
+  const std::size_t points = 3 * static_cast<std::size_t>(stepCount) + 1;
+  viewPoints_.reserve(points);
+  vertices_.assign(points + 1, engine::Vec3(0.0f));
+  triangles_.assign(3 * (points - 1), 0);
+  if (!viewMesh) return;
   viewMesh->setVertices(vertices_);
   viewMesh->setTriangles(std::span<const int>(triangles_));
   viewMesh->recalculateNormals();

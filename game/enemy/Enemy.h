@@ -103,6 +103,7 @@ class Enemy : public engine::Component {
   ViewCastInfo ViewCast(float globalAngle);
   EdgeInfo FindEdge(ViewCastInfo minViewCast, ViewCastInfo maxViewCast);
   engine::Routine time();
+  void reserveViewMesh(int stepCount);
   void kick();
   void placeDummyPlayer();
   void switchPatrol(bool on);
@@ -112,10 +113,12 @@ class Enemy : public engine::Component {
   std::shared_ptr<engine::Mesh> viewMesh;
 
   engine::PhysicsWorld* physics_ = nullptr;
+  std::uint64_t raysCast_ = 0;  // sight rays so far, for benchmarks
   // Rebuilt every frame from these; they keep their capacity, so a steady cone allocates nothing.
   std::vector<engine::Vec3> viewPoints_;
   std::vector<engine::Vec3> vertices_;
   std::vector<int> triangles_;
+  int reservedSteps_ = -1;
 };
 
 }  // namespace game
