@@ -70,8 +70,10 @@ void UiSystem::walk(Engine& engine, F& visit) {
   for (const auto& root : engine.activeScene().roots()) collectCanvases(*root);
   if (&engine.persistentScene() != &engine.activeScene())
     for (const auto& root : engine.persistentScene().roots()) collectCanvases(*root);
-  std::stable_sort(canvases_.begin(), canvases_.end(),
-                   [](const Canvas* a, const Canvas* b) { return a->order < b->order; });
+  // Insertion sort: stable, and unlike std::stable_sort it needs no scratch buffer.
+  for (std::size_t i = 1; i < canvases_.size(); ++i)
+    for (std::size_t j = i; j > 0 && canvases_[j - 1]->order > canvases_[j]->order; --j)
+      std::swap(canvases_[j - 1], canvases_[j]);
   const Vec2 screen = screenSize(engine);
   for (Canvas* canvas : canvases_) {
     const float scale = canvas->scaleFactor(screen);
