@@ -1,8 +1,12 @@
 // Engine assembly. Services are installed in frame-hook order: input first, scene switching last.
 #include "app/Runtime.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
+#include "engine/anim/AnimatorControllerAsset.h"
+#include "engine/anim/TimelineAsset.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavMeshSystem.h"
@@ -33,6 +37,19 @@ std::optional<std::filesystem::path> findAssetsRoot(const std::filesystem::path&
 }
 
 namespace {
+// Every "<name>.json" of `folder` (if there is one) through `read`, named after the file, sorted so
+// that runs are the same everywhere. A bad file throws with its path.
+template <class Read>
+void loadAssetFolder(engine::AssetRegistry& assets, const std::filesystem::path& folder, Read read) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(folder, ec)) return;
+  std::vector<std::filesystem::path> files;
+  for (const auto& entry : std::filesystem::directory_iterator(folder, ec))
+    if (entry.is_regular_file() && entry.path().extension() == ".json") files.push_back(entry.path());
+  std::sort(files.begin(), files.end());
+  for (const auto& file : files) assets.add(read(file));
+}
+
 // Network, ads, analytics and the app's device services, configured from the build settings.
 void installPlatform(engine::Engine& e, const RuntimeConfig& config, const BuildSettings& settings) {
   std::unique_ptr<engine::NetworkBackend> network;
@@ -63,6 +80,9 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   engine::Engine& e = *engine_;
   e.log().setConsole(config.consoleLog);
   game::registerGameTypes(e.types());
+  // Figures' animator controllers and cut-scene timelines, named after their files.
+  loadAssetFolder(e.assets(), config.assetsRoot / "animators", engine::AnimatorControllerAsset::readFile);
+  loadAssetFolder(e.assets(), config.assetsRoot / "timelines", engine::TimelineAsset::readFile);
   e.emplaceService<engine::Input>();
   e.emplaceService<engine::UiSystem>();
   e.emplaceService<engine::PhysicsWorld>(e);

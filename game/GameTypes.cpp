@@ -2,7 +2,19 @@
 #include "game/GameTypes.h"
 
 #include "engine/anim/AnimTypes.h"
+#include "engine/anim/AnimationController.h"
+#include "engine/anim/ParticleEffect.h"
 #include "engine/audio/AudioTypes.h"
+#include "engine/input/Joystick.h"
+#include "engine/nav/MovementAnimation.h"
+#include "engine/nav/NavAgent.h"
+#include "engine/nav/NavMeshObstacle.h"
+#include "engine/nav/NavMeshSurface.h"
+#include "engine/nav/WaypointFollower.h"
+#include "engine/physics/BoxCollider.h"
+#include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/Rigidbody.h"
+#include "engine/physics/SphereCollider.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "game/camera/CameraFollow.h"
@@ -46,6 +58,19 @@ void registerGameTypes(engine::TypeRegistry& types) {
   engine::registerAudioTypes(types);
   engine::registerAnimTypes(types);
   engine::registerRenderTypes(types);
+  // the level world: bodies and colliders, navigation, the figures' animation, the joystick
+  types.add<engine::Rigidbody>();
+  types.add<engine::BoxCollider>();
+  types.add<engine::SphereCollider>();
+  types.add<engine::CapsuleCollider>();
+  types.add<engine::NavMeshSurface>();
+  types.add<engine::NavMeshObstacle>();
+  types.add<engine::NavAgent>();
+  types.add<engine::WaypointFollower>();
+  types.add<engine::MovementAnimation>();
+  types.add<engine::AnimationController>();
+  types.add<engine::ParticleEffect>();
+  types.add<engine::Joystick>();
   // gameplay
   types.add<GameplayScript_Handler>();
   types.add<LevelModel_Handler>();
