@@ -42,6 +42,8 @@ struct AdSize {
   static AdSize large() { return {"LARGE", 320, 90, false}; }
   static AdSize rectangle() { return {"RECTANGLE", 300, 250, false}; }
   static AdSize smart() { return {"SMART", 320, 50, true}; }
+  // The adaptive size before its flag is set: the flag makes it stretch.
+  static AdSize adaptiveBanner() { return {"ADAPTIVE", 320, 50, false}; }
   static AdSize custom(int width, int height) { return {"CUSTOM", width, height, false}; }
   void setAdaptive(bool on) { adaptive = on; }
   friend bool operator==(const AdSize&, const AdSize&) = default;
