@@ -106,6 +106,7 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   for (const auto& s : shots) {
     auto v = parseFrameFile("--screenshot", s, error);
     if (!v) return UsageError{"sightline: " + error};
+    if (v->frame == 0) return UsageError{"sightline: --screenshot " + s + ": pictures start at frame 1"};
     o.screenshots.push_back(*v);
   }
   if (!dataDir.empty()) o.dataDir = dataDir;

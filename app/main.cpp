@@ -3,6 +3,7 @@
 
 #include "app/HeadlessRunner.h"
 #include "app/RunOptions.h"
+#include "app/WindowRunner.h"
 
 int main(int argc, char** argv) {
   auto parsed = app::parseCommandLine(argc, argv);
@@ -10,10 +11,7 @@ int main(int argc, char** argv) {
     (usage->exitCode == 0 ? std::cout : std::cerr) << usage->message << '\n';
     return usage->exitCode;
   }
-  app::RunOptions options = std::get<app::RunOptions>(parsed);
-  if (!options.headless) {
-    // The window arrives with the renderer; until then a plain run is a headless one.
-    std::cout << "sightline: no window yet in this build; running headless\n";
-  }
-  return app::runHeadless(options, argv[0]);
+  const app::RunOptions& options = std::get<app::RunOptions>(parsed);
+  return options.headless || options.events ? app::runHeadless(options, argv[0])
+                                            : app::runWindowed(options, argv[0]);
 }

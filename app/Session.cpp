@@ -1,0 +1,115 @@
+// Run start-up. Exit codes: 2 bad command line, input or settings; 3 bad scene; 4 no display.
+#include "app/Session.h"
+
+#include <fstream>
+#include <iostream>
+
+#include "engine/platform/AdClient.h"
+#include "engine/platform/Screen.h"
+#include "engine/render/Display.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/SceneError.h"
+#include "engine/scene/SceneManager.h"
+#include "engine/scene/StateDump.h"
+#include "engine/store/DataDirectory.h"
+#include "engine/store/ProgressStore.h"
+
+namespace app {
+
+namespace {
+void writePrefs(engine::ProgressStore& store, const std::vector<PrefValue>& prefs) {
+  for (const auto& p : prefs) {
+    if (const auto* i = std::get_if<std::int32_t>(&p.value)) {
+      store.setInt(p.key, *i);
+    } else {
+      store.setFloat(p.key, std::get<float>(p.value));
+    }
+  }
+}
+}  // namespace
+
+bool writeDump(engine::Engine& e, const std::filesystem::path& file) {
+  nlohmann::json dump = engine::dumpState(e);
+  nlohmann::json store = nlohmann::json::object();
+  if (auto* prefs = e.findService<engine::ProgressStore>())
+    for (const auto& [key, value] : prefs->entries()) store[key] = value;
+  dump["store"] = std::move(store);
+  std::ofstream out(file, std::ios::trunc);
+  if (!out) return false;
+  out << dump.dump(2) << '\n';
+  return static_cast<bool>(out);
+}
+
+std::variant<Session, int> startSession(const RunOptions& options, const std::string& executable,
+                                        Display display) {
+  const auto assets = options.assetsDir ? std::optional(*options.assetsDir) : findAssetsRoot(executable);
+  if (!assets) {
+    std::cerr << "sightline: cannot find the assets folder (scenes.json); pass --assets DIR\n";
+    return 2;
+  }
+  const std::string device = options.device.empty() ? "phone" : options.device;
+  if (!engine::Screen::profile(device)) {
+    std::cerr << "sightline: --device " << device
+              << ": unknown device; known: " << engine::Screen::profileNames() << '\n';
+    return 2;
+  }
+  Session session;
+  try {
+    if (options.inputFile) session.script = InputScript::read(*options.inputFile);
+  } catch (const InputScriptError& e) {
+    std::cerr << "sightline: " << e.what() << '\n';
+    return 2;
+  }
+
+  RuntimeConfig config;
+  config.assetsRoot = *assets;
+  config.dataDir = options.dataDir ? *options.dataDir : engine::defaultDataDirectory();
+  config.consoleLog = !options.quiet;
+  config.adsFill = options.adsFill.value_or(1.0);
+  config.network = options.network;
+  config.launchPages = display == Display::Window;
+  engine::PreparedScene prepared;
+  try {
+    session.runtime = std::make_unique<Runtime>(config);
+    engine::Engine& e = session.runtime->engine();
+    if (options.logFile && !e.log().openFile(options.logFile->string())) {
+      std::cerr << "sightline: --log " << options.logFile->string() << ": cannot write this file\n";
+      return 2;
+    }
+    engine::Screen::install(e, device);
+    if (display != Display::None) {
+      engine::DisplayOptions d;
+      d.headless = display == Display::Offscreen;
+      session.renderer = &engine::installRenderer(e, d);
+    }
+    const std::string scene = options.scene.empty() ? session.runtime->settings().startScene : options.scene;
+    prepared = engine::SceneManager::of(e).prepare(scene);
+  } catch (const engine::SceneError& e) {
+    std::cerr << "sightline: " << e.what() << '\n';
+    return 3;
+  } catch (const engine::RenderError& e) {
+    std::cerr << "sightline: cannot draw: " << e.what() << '\n';
+    return 4;
+  } catch (const std::exception& e) {
+    std::cerr << "sightline: " << e.what() << '\n';
+    return 2;
+  }
+
+  engine::Engine& e = session.runtime->engine();
+  session.runtime->openStore();
+  writePrefs(e.service<engine::ProgressStore>(), options.prefs);
+  engine::SceneManager::of(e).activate(prepared);
+  return session;
+}
+
+void tick(Session& session, double realSeconds) {
+  engine::Engine& e = session.runtime->engine();
+  if (auto* ads = e.findService<engine::AdClient>(); ads && ads->fullScreenAdShowing()) {
+    ads->advancePaused(realSeconds);
+    if (session.renderer && e.drawing()) session.renderer->draw(e);
+    return;
+  }
+  e.step(realSeconds);
+}
+
+}  // namespace app
