@@ -37,8 +37,10 @@ struct SelectionScene {
     for (auto* l : locks) out.push_back(l->activeSelf());
     return out;
   }
+  // Frames until the screen has gone with its scene.
   void untilLoaded() {
-    for (int i = 0; i < 10 && panel->activeInHierarchy(); ++i) m.frames(1);
+    const engine::Ref<engine::SceneObject> live(panel);
+    for (int i = 0; i < 10 && live; ++i) m.frames(1);
   }
 
   Menus& m;

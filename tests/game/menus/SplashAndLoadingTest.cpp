@@ -97,9 +97,11 @@ TEST(ProgressLoad, ShowsThePanelAndEachFramesProgressUntilTheSceneIsLive) {
   owner.startRoutine(progressLoad(owner, &panel, &text, &bar, "LevelSelection"));
   EXPECT_TRUE(panel.activeSelf());
   seen.push_back(text.text);
+  // The text goes with its scene once the new one is live.
+  const engine::Ref<engine::Text> live(&text);
   for (int i = 0; i < 10 && m.activeScene() != "LevelSelection"; ++i) {
     m.frames(1);
-    seen.push_back(text.text);
+    if (live) seen.push_back(live->text);
   }
   EXPECT_EQ(m.activeScene(), "LevelSelection");
   // Written before the first stage and after each stage that was not the last; never 100%.
