@@ -132,9 +132,9 @@ int count(const std::vector<std::string>& names, const std::string& name) {
 }
 
 TEST(Interstitials, AFirstCallRequestsOneAndTheNextShowsIt) {
-  ServicesSpec spec;
-  spec.ads.loadLatency = 0.5;
-  Services s(spec);
+  ServicesSetup setup;
+  setup.ads.loadLatency = 0.5;
+  Services s(setup);
   s.ads->init("key");
   s.facade->CallInterstitialAd();
   EXPECT_EQ(s.eventNames(), (std::vector<std::string>{"Mediation_Interstitial_Requested"}));
@@ -182,10 +182,10 @@ struct BannerCase {
 class BannerRequests : public ::testing::TestWithParam<BannerCase> {};
 
 TEST_P(BannerRequests, FollowTheBannerTypeAndTheScreen) {
-  ServicesSpec spec;
-  spec.bannerType = GetParam().type;
-  spec.screenWidth = GetParam().screenWidth;
-  Services s(spec);
+  ServicesSetup setup;
+  setup.bannerType = GetParam().type;
+  setup.screenWidth = GetParam().screenWidth;
+  Services s(setup);
   s.facade->adsPosition = engine::BannerPosition::Top;
   s.glue->RequestBanner();
   EXPECT_EQ(s.ads->stats().bannerLoads, GetParam().requested ? 1 : 0);
@@ -212,9 +212,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BannerCase{BannerType::Large_Banner, 1080, false, {}}));
 
 TEST(Banner, StartUpWithTheBannerUnwantedRequestsNoneButShowBannerStillDoes) {
-  ServicesSpec spec;
-  spec.showBanner = ShowBannerEnum::hideBanner;
-  Services s(spec);
+  ServicesSetup setup;
+  setup.showBanner = ShowBannerEnum::hideBanner;
+  Services s(setup);
   s.glue->CallAds();
   s.seconds(2.0);
   EXPECT_EQ(s.ads->stats().bannerLoads, 0);
@@ -273,9 +273,9 @@ TEST(StartUp, CallAdsInitialisesWithTheBuildKeyAndNeverLogsIt) {
 }
 
 TEST(StartUp, OfflineNoClientCallHappensUntilTheRetryAfterComingOnline) {
-  ServicesSpec spec;
-  spec.network = engine::SimulatedNetwork::Mode::Offline;
-  Services s(spec);
+  ServicesSetup setup;
+  setup.network = engine::SimulatedNetwork::Mode::Offline;
+  Services s(setup);
   s.starter->CallAdsNow();
   s.seconds(1.5);
   EXPECT_FALSE(s.ads->initialised());

@@ -14,9 +14,9 @@ Services& ready(Services& s) {
 }
 
 TEST(RewardedFlow, OfflineThePressRunsTheFailureListAtOnce) {
-  ServicesSpec spec;
-  spec.network = engine::SimulatedNetwork::Mode::Offline;
-  Services s(spec);
+  ServicesSetup setup;
+  setup.network = engine::SimulatedNetwork::Mode::Offline;
+  Services s(setup);
   s.caller->CallRewardedVideo();
   EXPECT_TRUE(s.failure->activeSelf());
   EXPECT_TRUE(s.logged("No, Network Available"));
@@ -129,9 +129,9 @@ TEST(ConnectivityTest, TheTimeOutAlsoEndsATestWhileTheGameIsFrozen) {
 }
 
 TEST(RewardedFlow, NoVideoAvailableSendsTheFailureMessage) {
-  ServicesSpec spec;
-  spec.ads.fillRate = 0.0;
-  Services s(spec);
+  ServicesSetup setup;
+  setup.ads.fillRate = 0.0;
+  Services s(setup);
   s.glue->CallAds();
   s.frames(1);
   s.caller->CallRewardedVideo();
@@ -141,9 +141,9 @@ TEST(RewardedFlow, NoVideoAvailableSendsTheFailureMessage) {
 }
 
 TEST(RewardedFlow, AFailedShowIsOnlyLoggedByTheGlue) {
-  ServicesSpec spec;
-  spec.ads.showFailureRate = 1.0;
-  Services s(spec);
+  ServicesSetup setup;
+  setup.ads.showFailureRate = 1.0;
+  Services s(setup);
   ready(s);
   s.caller->CallRewardedVideo();
   s.seconds(0.5);

@@ -32,7 +32,7 @@ namespace game::testing {
 
 inline constexpr double kFrame = 1.0 / 60.0;
 
-struct ServicesSpec {
+struct ServicesSetup {
   engine::AdSettings ads{.loadLatency = 0.0, .interstitialDuration = 0.5, .rewardedDuration = 1.0};
   engine::SimulatedNetwork::Mode network = engine::SimulatedNetwork::Mode::Online;
   int screenWidth = 1080;
@@ -42,27 +42,27 @@ struct ServicesSpec {
 
 class Services {
  public:
-  explicit Services(const ServicesSpec& spec = {}) {
+  explicit Services(const ServicesSetup& setup = {}) {
     e.log().setConsole(false);
     e.log().startCapture();
     registerGameTypes(e.types());
     input = &e.emplaceService<engine::Input>();
     store = &static_cast<engine::MemoryStore&>(
         e.addService<engine::ProgressStore>(std::make_unique<engine::MemoryStore>()));
-    auto sim = std::make_unique<engine::SimulatedNetwork>(spec.network);
+    auto sim = std::make_unique<engine::SimulatedNetwork>(setup.network);
     net = sim.get();
     network = &e.emplaceService<engine::NetworkService>(std::move(sim), "192.0.2.10");
     engine::DeviceProfile phone = *engine::Screen::profile("phone");
-    phone.width = spec.screenWidth;
+    phone.width = setup.screenWidth;
     screen = &e.emplaceService<engine::Screen>(phone);
-    ads = &e.emplaceService<engine::AdClient>(e.log(), spec.ads);
+    ads = &e.emplaceService<engine::AdClient>(e.log(), setup.ads);
     ads->setBuildAppKey("build-key-not-for-logs");
     analytics = &e.emplaceService<engine::AnalyticsClient>(e.log(), e.time(), std::nullopt);
 
     root = &e.createObject("Services");
     facade = &root->addComponent<AdsManager_Vk>();
-    facade->bannerType = spec.bannerType;
-    facade->showBanner = spec.showBanner;
+    facade->bannerType = setup.bannerType;
+    facade->showBanner = setup.showBanner;
     glue = &root->addComponent<InitializeIronSource>();
     starter = &root->addComponent<AdsInitilizer>();
     levelEvents = &root->addComponent<FirebaseAnalyticsGameFunctions>();
