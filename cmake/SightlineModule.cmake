@@ -3,7 +3,8 @@
 function(sightline_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                            -Wold-style-cast -Wcast-align -Wunused -Woverloaded-virtual
-                                           -Wnull-dereference -Wdouble-promotion -Wformat=2)
+                                           -Wdouble-promotion -Wformat=2)
+  # -Wnull-dereference is left out: GCC 12 reports it inside the standard library at -O2.
   # GCC 12 reports -Wrestrict falsely for std::string concatenation at -O2 (a known compiler bug).
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     target_compile_options(${target} PRIVATE -Wno-restrict)
