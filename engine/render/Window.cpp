@@ -46,11 +46,18 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
   if (options.width <= 0 || options.height <= 0)
     throw RenderError("window size " + std::to_string(options.width) + "x" + std::to_string(options.height) +
                       " is not positive");
-  if (options.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
-  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-    std::string message = sdlError(options.headless ? "offscreen video (EGL) init" : "video init");
-    if (!options.headless) message += " (no display? run headless instead)";
-    throw RenderError(message);
+  // Video stays up once it is: the GL driver is loaded once per process, not once per window
+  // (tests open dozens), and it keeps what it allocated until the process ends. The driver is
+  // therefore chosen by the first window a process opens.
+  static bool videoUp = false;
+  if (!videoUp) {
+    if (options.headless) SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+      std::string message = sdlError(options.headless ? "offscreen video (EGL) init" : "video init");
+      if (!options.headless) message += " (no display? run headless instead)";
+      throw RenderError(message);
+    }
+    videoUp = true;
   }
   std::unique_ptr<Window> w(new Window());
   w->headless_ = options.headless;
@@ -68,16 +75,12 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
   if (options.headless) flags |= SDL_WINDOW_HIDDEN;
   w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width,
                                 height, flags);
-  if (!w->window_) {
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    throw RenderError(sdlError("create window"));
-  }
+  if (!w->window_) throw RenderError(sdlError("create window"));
   w->context_ = SDL_GL_CreateContext(w->window_);
   if (!w->context_) {
     const std::string message = sdlError("create OpenGL ES 3.0 context");
     SDL_DestroyWindow(w->window_);
     w->window_ = nullptr;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
     throw RenderError(message);
   }
   SDL_GL_MakeCurrent(w->window_, w->context_);
@@ -91,10 +94,7 @@ std::unique_ptr<Window> Window::open(const WindowOptions& options) {
 
 Window::~Window() {
   if (context_) SDL_GL_DeleteContext(context_);
-  if (window_) {
-    SDL_DestroyWindow(window_);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  }
+  if (window_) SDL_DestroyWindow(window_);
 }
 
 int Window::pixelWidth() const {
