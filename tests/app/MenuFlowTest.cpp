@@ -89,6 +89,31 @@ TEST_F(MenuFlowTest, FromTheSplashToLevelZeroAndBack) {
   EXPECT_EQ(last["scene"], "Level 3");
 }
 
+TEST_F(MenuFlowTest, TheSoundButtonAndTheCharacterStoreWorkFromTheirScenes) {
+  script(R"({"frame": 186, "click": "Canvas/Safe/Sound"},
+            {"frame": 190, "click": "Canvas/Safe/Play"},
+            {"frame": 210, "click": "Canvas/Safe/Store"},
+            {"frame": 230, "click": "Canvas/Safe/Right"},
+            {"frame": 240, "click": "Canvas/Safe/Buy"})");
+  ASSERT_EQ(run("--network online --frames 250 --input " + (dir_ / "input.json").string() + dumpAt(187) +
+                dumpAt(250)),
+            0)
+      << read(dir_ / "err.txt");
+  const auto menu = dump(187);
+  const auto* face = object(menu, "Canvas/Safe/Sound/Icon");
+  ASSERT_NE(face, nullptr);
+  EXPECT_EQ((*face)["components"][1]["fields"]["sprite"], "SoundOff") << face->dump();
+
+  const auto store = dump(250);
+  EXPECT_EQ(store["scene"], "CharacterStore");
+  EXPECT_EQ(store["store"]["UnlockedPlayer0"], "1");
+  EXPECT_EQ(store["store"]["UnlockedPlayer1"], "1");
+  EXPECT_EQ(store["store"]["TotalCoinsEarned"], "9500");
+  const auto* select = object(store, "Canvas/Safe/Select");
+  ASSERT_NE(select, nullptr);
+  EXPECT_TRUE((*select)["activeSelf"].get<bool>());
+}
+
 TEST_F(MenuFlowTest, OfflineTheOfflinePanelShowsFromTheFirstFrameAndAdsWait) {
   ASSERT_EQ(
       run("--network offline --frames 120 --log " + (dir_ / "log.txt").string() + dumpAt(1) + dumpAt(120)), 0)
