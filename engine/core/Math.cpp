@@ -77,4 +77,35 @@ float angleBetween(const Vec3& a, const Vec3& b) {
   return std::acos(c) * kRadToDeg;
 }
 
+Quat nlerp(const Quat& a, const Quat& b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  // Both signs of a quaternion are the same rotation; blending towards the nearer one is short.
+  const Quat end = glm::dot(a, b) < 0.0f ? -b : b;
+  return glm::normalize(a * (1.0f - t) + end * t);
+}
+
+namespace {
+// The spring's decay over one step, exp(-x) by its cubic approximation (good for any x >= 0).
+float springDecay(float x) {
+  return 1.0f / (1.0f + x + 0.48f * x * x + 0.235f * x * x * x);
+}
+constexpr float kMinSmoothTime = 0.0001f;
+}  // namespace
+
+Vec3 smoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime, float deltaTime) {
+  if (!(deltaTime > 0.0f)) return current;
+  smoothTime = std::max(kMinSmoothTime, smoothTime);
+  const float omega = 2.0f / smoothTime;
+  const float decay = springDecay(omega * deltaTime);
+  const Vec3 change = current - target;
+  const Vec3 temp = (velocity + omega * change) * deltaTime;
+  velocity = (velocity - omega * temp) * decay;
+  Vec3 result = target + (change + temp) * decay;
+  if (glm::dot(target - current, result - target) > 0.0f) {
+    result = target;
+    velocity = Vec3(0.0f);
+  }
+  return result;
+}
+
 }  // namespace engine

@@ -49,5 +49,13 @@ Quat rotateTowards(const Quat& from, const Quat& to, float maxDegrees);
 float angleBetween(const Quat& a, const Quat& b);
 // Unsigned angle between two vectors in degrees, 0 when either is zero.
 float angleBetween(const Vec3& a, const Vec3& b);
+// Normalised linear blend from `a` to `b` along the shorter way; `t` is clamped to 0..1.
+Quat nlerp(const Quat& a, const Quat& b, float t);
+
+// Critically damped spring from `current` towards `target` over one step of `deltaTime` seconds.
+// The caller keeps `velocity` between steps; `smoothTime` (at least 0.0001 s) is about the time the
+// spring takes to arrive. There is no speed limit, and the result never passes the goal: a step
+// that would is stopped on it, with the velocity set to zero. A step of no time changes nothing.
+Vec3 smoothDamp(const Vec3& current, const Vec3& target, Vec3& velocity, float smoothTime, float deltaTime);
 
 }  // namespace engine
