@@ -91,6 +91,17 @@ void Input::setJoystick(bool active, Vec2 value) {
   joystick_ = active ? value : Vec2(0.0f);
 }
 
+void Input::setCursorVisible(bool visible) {
+  if (visible == cursorVisible_) return;
+  cursorVisible_ = visible;
+  if (cursorHandler_) cursorHandler_(visible);
+}
+
+void Input::setCursorHandler(CursorHandler handler) {
+  cursorHandler_ = std::move(handler);
+  if (cursorHandler_) cursorHandler_(cursorVisible_);
+}
+
 void Input::deliverClick(Engine& engine, const std::string& path) {
   SceneObject* target = engine.find(path);
   if (!target) {

@@ -71,6 +71,14 @@ class Input : public EngineSystem {
   std::uint64_t addListener(Listener listener);
   void removeListener(std::uint64_t id);
 
+  // --- the system cursor ---------------------------------------------------------------------
+  // Shown by default. A backend with a window installs a handler that shows or hides the real
+  // cursor; it is called at once with the current state, then on every change.
+  bool cursorVisible() const { return cursorVisible_; }
+  void setCursorVisible(bool visible);
+  using CursorHandler = std::function<void(bool visible)>;
+  void setCursorHandler(CursorHandler handler);
+
   // Object paths clicked by script this frame (already delivered).
   const std::vector<std::string>& clicks() const { return clicks_; }
 
@@ -107,6 +115,8 @@ class Input : public EngineSystem {
   bool joystickActive_ = false;
   Vec2 joystick_{0.0f};
   bool touchOnly_ = false;
+  bool cursorVisible_ = true;
+  CursorHandler cursorHandler_;
 };
 
 }  // namespace engine

@@ -17,6 +17,7 @@ SdlInput::SdlInput(Input& input) : input_(input) {
 }
 
 SdlInput::~SdlInput() {
+  if (window_) input_.setCursorHandler({});
   if (pad_) SDL_GameControllerClose(pad_);
   if (padInit_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
 }
@@ -27,8 +28,13 @@ void SdlInput::openPad(int deviceIndex) {
 }
 
 void SdlInput::followWindow(SDL_Window* window) {
+  const bool hadWindow = window_ != nullptr;
   window_ = window;
-  if (!window) return;
+  if (!window) {
+    if (hadWindow) input_.setCursorHandler({});
+    return;
+  }
+  input_.setCursorHandler([](bool visible) { SDL_ShowCursor(visible ? SDL_ENABLE : SDL_DISABLE); });
   int w = 0, h = 0, pw = 0, ph = 0;
   SDL_GetWindowSize(window, &w, &h);
   SDL_GL_GetDrawableSize(window, &pw, &ph);

@@ -34,6 +34,7 @@ class SdlInput {
   bool handle(const SDL_Event& event);
 
   // How window coordinates map to the drawn surface: read from the window, or given (tests).
+  // With a window, Input's cursor state shows and hides SDL's cursor; nullptr lets go of it.
   void followWindow(SDL_Window* window);
   void setSurfaceSize(Vec2 windowSize, Vec2 pixelSize);
   // Window coordinates (origin top left) to screen pixels (origin bottom left).

@@ -8,6 +8,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/Engine.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/RenderList.h"
 
 namespace engine {
@@ -60,6 +61,20 @@ Ray Camera::rayThroughPixel(Vec2 pixel, Vec2 screenSize) const {
   nearPoint /= nearPoint.w;
   farPoint /= farPoint.w;
   return {Vec3(nearPoint), glm::normalize(Vec3(farPoint - nearPoint))};
+}
+
+Vec4 Camera::pixelRect() const {
+  if (const Screen* screen = Screen::find(engine()))
+    return {0.0f, 0.0f, static_cast<float>(screen->width()), static_cast<float>(screen->height())};
+  // Headless runs without a screen measure pointer moves against the phone they stand in for.
+  static const DeviceProfile phone = *Screen::profile("phone");
+  return {0.0f, 0.0f, static_cast<float>(phone.width), static_cast<float>(phone.height)};
+}
+
+Vec3 Camera::screenToViewportPoint(const Vec3& screen) const {
+  const Vec4 rect = pixelRect();
+  return {(screen.x - rect.x) / std::max(rect.z, 1.0f), (screen.y - rect.y) / std::max(rect.w, 1.0f),
+          screen.z};
 }
 
 void Camera::onEnable() {

@@ -36,6 +36,12 @@ class Camera : public Component {
   Vec3 worldToScreen(const Vec3& world, Vec2 screenSize) const;
   // The ray from the camera through a pixel (origin bottom left).
   Ray rayThroughPixel(Vec2 pixel, Vec2 screenSize) const;
+  // Where the camera draws, in screen pixels: (left, bottom, width, height). It covers the whole
+  // screen: the engine's Screen, or the default phone profile's when none is installed.
+  Vec4 pixelRect() const;
+  // Screen pixels to this camera's viewport, (x - left) / width and (y - bottom) / height, so the
+  // drawn area runs 0..1 on both axes; z is kept.
+  Vec3 screenToViewportPoint(const Vec3& screen) const;
 
   void onEnable() override;
   void onDisable() override;
