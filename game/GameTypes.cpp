@@ -13,13 +13,22 @@
 #include "engine/nav/WaypointFollower.h"
 #include "engine/physics/BoxCollider.h"
 #include "engine/physics/CapsuleCollider.h"
+#include "engine/physics/MeshCollider.h"
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics/SphereCollider.h"
+#include "engine/physics2d/BoxCollider2D.h"
+#include "engine/physics2d/CircleCollider2D.h"
 #include "engine/render/RenderTypes.h"
 #include "engine/ui/UiTypes.h"
 #include "game/camera/CameraFollow.h"
+#include "game/camera/CameraParent.h"
+#include "game/camera/ExampleScript.h"
+#include "game/camera/PanHelperScript.h"
+#include "game/camera/ScreenShake.h"
+#include "game/camera/TopDownCamera.h"
 #include "game/enemy/DummyPlayer.h"
 #include "game/enemy/Enemy.h"
+#include "game/enemy/FieldOfView.h"
 #include "game/enemy/WayPoints.h"
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/Hide.h"
@@ -63,6 +72,9 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<engine::BoxCollider>();
   types.add<engine::SphereCollider>();
   types.add<engine::CapsuleCollider>();
+  types.add<engine::MeshCollider>();
+  types.add<engine::BoxCollider2D>();
+  types.add<engine::CircleCollider2D>();
   types.add<engine::NavMeshSurface>();
   types.add<engine::NavMeshObstacle>();
   types.add<engine::NavAgent>();
@@ -85,9 +97,15 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<Enemy>();
   types.add<DummyPlayer>();
   types.add<WayPoints>();
+  types.add<FieldOfView>();
   // player and cameras
   types.add<PlayerController>();
   types.add<CameraFollow>();
+  types.add<TopDownCamera>();
+  types.add<CameraParent>();
+  types.add<PanHelperScript>();
+  types.add<ExampleScript>();
+  types.add<ScreenShake>();
   // menus
   types.add<SafeAera>();
   types.add<Splash>();
