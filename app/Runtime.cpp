@@ -8,9 +8,11 @@
 #include "engine/anim/AnimatorControllerAsset.h"
 #include "engine/anim/TimelineAsset.h"
 #include "engine/audio/AudioSystem.h"
+#include "engine/audio/SynthesizedClips.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/physics/PhysicsWorld.h"
+#include "engine/render/RenderTypes.h"
 #include "engine/platform/AdClient.h"
 #include "engine/platform/AnalyticsClient.h"
 #include "engine/platform/AppServices.h"
@@ -80,6 +82,10 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   engine::Engine& e = *engine_;
   e.log().setConsole(config.consoleLog);
   game::registerGameTypes(e.types());
+  // Primitive meshes and the palette's materials, so scene files can name "Box" or "ViewCone".
+  engine::registerRenderAssets(e.assets());
+  // Every sound of the game is made in code at start-up, so no audio files are shipped.
+  engine::registerSynthesizedClips(e.assets());
   // Figures' animator controllers and cut-scene timelines, named after their files.
   loadAssetFolder(e.assets(), config.assetsRoot / "animators", engine::AnimatorControllerAsset::readFile);
   loadAssetFolder(e.assets(), config.assetsRoot / "timelines", engine::TimelineAsset::readFile);
