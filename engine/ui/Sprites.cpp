@@ -220,10 +220,13 @@ bool drawSprite(UiPainter& painter, std::string_view name, const UiRect& rect, c
   } else if (name == "Triangle") {
     i.stretch(UiShape::Triangle, rect, c, 0.0f);
   } else if (name == "JoystickBase") {
-    i.put(UiShape::Ellipse, 0, 0, 1.0f, 1.0f, withAlpha(c, 0.22f));
-    i.put(UiShape::Ring, 0, 0, 1.0f, 1.0f, withAlpha(c, 0.7f), 0, 0.035f);
+    // A dark well with a light rim reads on light floors and dark walls alike.
+    i.put(UiShape::Ellipse, 0, 0, 1.0f, 1.0f, withAlpha(shade(c, 0.1f), 0.28f));
+    i.put(UiShape::Ring, 0, 0, 1.0f, 1.0f, withAlpha(c, 0.85f), 0, 0.04f);
+    i.put(UiShape::Ring, 0, 0, 0.92f, 0.92f, withAlpha(shade(c, 0.1f), 0.25f), 0, 0.03f);
   } else if (name == "JoystickKnob") {
-    i.put(UiShape::Ellipse, 0, -0.03f, 1.0f, 0.96f, shade(c, 0.78f));
+    i.put(UiShape::Ellipse, 0, -0.06f, 1.04f, 1.0f, withAlpha(Color(0, 0, 0, 1), 0.25f * c.a));
+    i.put(UiShape::Ellipse, 0, -0.02f, 1.0f, 0.98f, shade(c, 0.72f));
     i.put(UiShape::Ellipse, 0, 0.02f, 0.92f, 0.9f, c);
     i.put(UiShape::Ellipse, -0.12f, 0.18f, 0.34f, 0.22f, withAlpha(Color(1.0f), 0.35f * c.a), 0.5f);
   } else {

@@ -2,10 +2,13 @@
 // skip, saying why, when this machine cannot make a GL ES 3.0 context.
 #pragma once
 
+#include <cstring>
 #include <memory>
 #include <string>
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
@@ -14,6 +17,21 @@
 namespace engine::test {
 
 inline constexpr double kFrame = 1.0 / 60.0;
+
+// Keeps the GL driver's libraries mapped until the process ends. Mesa unloads them at exit
+// and leaves behind blocks its globals held, which the leak checker (run after that) reports
+// without a name to suppress them by. Pinned, those globals still hold them when it looks.
+inline void pinGlDriver() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, std::size_t, void*) {
+        const char* name = info->dlpi_name;
+        if (name && *name &&
+            (std::strstr(name, "_dri.so") || std::strstr(name, "EGL_mesa") || std::strstr(name, "libLLVM")))
+          dlopen(name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        return 0;
+      },
+      nullptr);
+}
 
 // A renderer drawing offscreen, or the reason there is none.
 struct OffscreenRenderer {
@@ -28,6 +46,7 @@ struct OffscreenRenderer {
       options.width = width;
       options.height = height;
       r.window = Window::open(options);
+      pinGlDriver();
     } catch (const RenderError& e) {
       r.error = e.what();
     }

@@ -153,6 +153,7 @@ TEST(DisplayTest, HeadlessRendererHasTheDevicesPixelSizeAndDrawsItsNotch) {
   Renderer* r = nullptr;
   try {
     r = &installRenderer(e, {true, "test", 0});
+    pinGlDriver();
   } catch (const RenderError& error) {
     GTEST_SKIP() << "no OpenGL ES 3.0 context: " << error.what();
   }
