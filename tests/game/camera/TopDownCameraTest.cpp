@@ -3,6 +3,8 @@
 // switched off.
 #include "game/camera/TopDownCamera.h"
 
+#include "engine/ui/Slider.h"
+#include "game/camera/ExampleScript.h"
 #include "game/camera/PanHelperScript.h"
 #include "tests/game/camera/RigFixture.h"
 
@@ -185,6 +187,31 @@ TEST_F(TopDownCameraTest, WithPanningDisabledTheButtonsNeitherPanNorReturn) {
   EXPECT_FALSE(rig->panHelper);
   EXPECT_FLOAT_EQ(rig->smoothTime, 0.7f);
   EXPECT_TRUE(input->cursorVisible());
+}
+
+TEST_F(TopDownCameraTest, SlidersSetTheHeightAndDepthEveryFrame) {
+  auto& heightSlider = e.createObject("Height").addComponent<engine::Slider>();
+  auto& depthSlider = e.createObject("Depth").addComponent<engine::Slider>();
+  for (engine::Slider* s : {&heightSlider, &depthSlider}) {
+    s->minimum = 2.0f;
+    s->maximum = 20.0f;
+  }
+  heightSlider.setValue(6.0f);
+  depthSlider.setValue(4.0f);
+  buildCamera();
+  auto& binding = cameraObject->addComponent<ExampleScript>();
+  binding.heightSlider = &heightSlider;
+  binding.depthSlider = &depthSlider;
+  frame();
+  EXPECT_EQ(cam->height, 6.0f);
+  EXPECT_EQ(cam->depth, 4.0f);
+  expectNear(cameraObject->transform().localPosition(), {0, 6, -4});
+  heightSlider.setValue(15.0f);
+  depthSlider.setValue(12.0f);
+  frame();
+  EXPECT_EQ(cam->height, 15.0f);
+  EXPECT_EQ(cam->depth, 12.0f);
+  expectNear(cameraObject->transform().localPosition(), {0, 15, -12});
 }
 
 }  // namespace
