@@ -60,9 +60,9 @@ TEST_F(MenuFlowTest, FromTheSplashToLevelZeroAndBack) {
             {"frame": 210, "click": "Canvas/Safe/Back"},
             {"frame": 230, "click": "Canvas/Safe/Play"},
             {"frame": 250, "click": "Canvas/Safe/Levels/Level0"})");
-  ASSERT_EQ(run("--network online --frames 300 --input " + (dir_ / "input.json").string() + " --log " +
+  ASSERT_EQ(run("--network online --frames 700 --input " + (dir_ / "input.json").string() + " --log " +
                 (dir_ / "log.txt").string() + dumpAt(170) + dumpAt(185) + dumpAt(200) + dumpAt(220) +
-                dumpAt(240) + dumpAt(300)),
+                dumpAt(240) + dumpAt(300) + dumpAt(700)),
             0)
       << read(dir_ / "err.txt");
   EXPECT_EQ(dump(170)["scene"], "Splash");
@@ -86,7 +86,9 @@ TEST_F(MenuFlowTest, FromTheSplashToLevelZeroAndBack) {
 
   if (!fs::exists(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/scenes/level3.json"))
     GTEST_SKIP() << "the gameplay scene \"Level 3\" is not in the assets yet";
-  EXPECT_EQ(last["scene"], "Level 3");
+  // The interstitial asked for when the load starts holds the game's frames while it shows, so
+  // the level arrives a few seconds later.
+  EXPECT_EQ(dump(700)["scene"], "Level 3");
 }
 
 TEST_F(MenuFlowTest, TheSoundButtonAndTheCharacterStoreWorkFromTheirScenes) {
