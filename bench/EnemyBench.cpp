@@ -38,15 +38,17 @@
 #include "game/player/PlayerController.h"
 
 namespace {
+// Allocations are counted only while the measured work runs, not the benchmark library's own.
+std::atomic<bool> gCounting{false};
 std::atomic<std::size_t> gAllocations{0};
 
 void* countedAlloc(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
   if (void* p = std::malloc(n ? n : 1)) return p;
   throw std::bad_alloc();
 }
 void* countedAlignedAlloc(std::size_t n, std::align_val_t align) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
+  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
   const auto a = static_cast<std::size_t>(align);
   if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
   throw std::bad_alloc();
@@ -155,6 +157,14 @@ struct World {
   engine::Engine e;
 };
 
+// Runs `work` with its allocations counted.
+template <class Work>
+void counted(Work&& work) {
+  gCounting.store(true, std::memory_order_relaxed);
+  work();
+  gCounting.store(false, std::memory_order_relaxed);
+}
+
 void reportAllocations(benchmark::State& state, std::size_t allocations) {
   state.counters["allocs/iter"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
@@ -168,7 +178,7 @@ void BM_ViewMeshOpen(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) game::EnemyProbe::draw(en);
   const std::uint64_t rays = game::EnemyProbe::rays(en);
   const std::size_t before = gAllocations.load();
-  for (auto _ : state) game::EnemyProbe::draw(en);
+  for (auto _ : state) counted([&] { game::EnemyProbe::draw(en); });
   reportAllocations(state, gAllocations.load() - before);
   state.counters["rays/iter"] = benchmark::Counter(static_cast<double>(game::EnemyProbe::rays(en) - rays),
                                                    benchmark::Counter::kAvgIterations);
@@ -188,7 +198,7 @@ void BM_ViewMeshAmongWalls(benchmark::State& state) {
   for (auto _ : state) {
     yaw = std::fmod(yaw + 0.5f, 360.0f);
     en.object().transform().setEulerAngles({0, yaw, 0});
-    game::EnemyProbe::draw(en);
+    counted([&] { game::EnemyProbe::draw(en); });
   }
   reportAllocations(state, gAllocations.load() - before);
   state.counters["rays/iter"] = benchmark::Counter(static_cast<double>(game::EnemyProbe::rays(en) - rays),
@@ -212,7 +222,7 @@ void BM_SightTest(benchmark::State& state) {
   game::Enemy& en = w.enemy({0, 1, 0}, 0.0f);
   w.e.step(kFrame);
   const std::size_t before = gAllocations.load();
-  for (auto _ : state) game::EnemyProbe::search(en);
+  for (auto _ : state) counted([&] { game::EnemyProbe::search(en); });
   if (en.isDetected) state.SkipWithError("the target was seen; the workload is wrong");
   reportAllocations(state, gAllocations.load() - before);
 }
@@ -246,7 +256,7 @@ void BM_V20(benchmark::State& state) {
   };
   for (int i = 0; i < 60; ++i) runFrame(false);
   const std::size_t before = gAllocations.load();
-  for (auto _ : state) runFrame(true);
+  for (auto _ : state) counted([&] { runFrame(true); });
   reportAllocations(state, gAllocations.load() - before);
   const double frames = static_cast<double>(state.iterations());
   state.counters["rays/frame"] = static_cast<double>(rays) / frames;
@@ -363,7 +373,7 @@ void BM_LevelFrame(benchmark::State& state) {
   e.activateScene(scene);
   for (int i = 0; i < 120; ++i) e.step(kFrame);
   const std::size_t before = gAllocations.load();
-  for (auto _ : state) e.step(kFrame);
+  for (auto _ : state) counted([&] { e.step(kFrame); });
   reportAllocations(state, gAllocations.load() - before);
   int detected = 0;
   for (const auto& o : gameplay.enemies)
