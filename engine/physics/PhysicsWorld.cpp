@@ -433,6 +433,7 @@ void PhysicsWorld::setVelocityOf(Rigidbody& body, const Vec3& velocity, bool ang
 // --- building and following -----------------------------------------------------------------
 
 void PhysicsWorld::Impl::teardown(ObjectRecord& r) {
+  ++queryGeneration;
   if (!r.built) return;
   if (r.body) {
     if (r.rigidbody) {
@@ -455,6 +456,7 @@ void PhysicsWorld::Impl::teardown(ObjectRecord& r) {
 }
 
 void PhysicsWorld::Impl::build(ObjectRecord& r) {
+  ++queryGeneration;
   Transform& t = *r.transform;
   r.position = t.position();
   r.rotation = t.rotation();
@@ -582,6 +584,7 @@ void PhysicsWorld::Impl::follow(ObjectRecord& r) {
   r.stamp = t.changeStamp();
   r.position = t.position();
   r.rotation = t.rotation();
+  if (!r.rigidbody) ++queryGeneration;
   if (r.body) {
     const btTransform pose = bodyPose(r, r.position, r.rotation);
     r.body->setWorldTransform(pose);

@@ -142,6 +142,7 @@ class PhysicsWorld : public EngineSystem {
  private:
   friend class Collider;
   friend class Rigidbody;
+  friend class SectorRayCaster;
   void add(Collider& collider);
   void remove(Collider& collider);
   void changed(Collider& collider);

@@ -81,6 +81,9 @@ struct PhysicsWorld::Impl {
   std::unordered_map<const SceneObject*, physics::ObjectRecord*> byObject;
   std::uint64_t nextObjectId = 1;
   std::uint64_t nextSerial = 1;
+  // Bumped whenever a collider is built or taken down and whenever a static one is moved: what
+  // query caches (SectorRayCaster) are keyed by.
+  std::uint64_t queryGeneration = 0;
   std::size_t colliderCount = 0;
   std::size_t bodyCount = 0;
   physics::ContactTracker contacts;
