@@ -71,6 +71,7 @@ void Enemy::start() {
   agent = object().getComponent<engine::NavAgent>();
   anim = object().getComponent<engine::AnimationController>();
   physics_ = engine::PhysicsWorld::find(engine());
+  if (physics_) viewRays_.emplace(*physics_);
   if (!physics_)
     engine().log().error("Enemy on '" + object().path() +
                          "': no physics world is installed; it sees nothing");
@@ -167,8 +168,10 @@ Enemy::ViewCastInfo Enemy::ViewCast(float globalAngle) {
   const engine::Vec3 origin = object().transform().position();
   ++raysCast_;
   engine::RaycastHit hit;
-  if (physics_ && physics_->raycast(origin, dir, viewRadius, obstacleMask, &hit))
-    return {true, hit.point, hit.distance, globalAngle};
+  const bool blocked = viewRaysReady_
+                           ? viewRays_->raycast(dir, viewRadius, &hit)
+                           : physics_ && physics_->raycast(origin, dir, viewRadius, obstacleMask, &hit);
+  if (blocked) return {true, hit.point, hit.distance, globalAngle};
   return {false, origin + dir * viewRadius, viewRadius, globalAngle};
 }
 
@@ -201,6 +204,11 @@ void Enemy::DrawFieldOfView() {
   const float stepAngleSize = stepCount != 0 ? angle / static_cast<float>(stepCount) : 0.0f;
   const float yaw = object().transform().eulerAngles().y;
   reserveViewMesh(stepCount);
+  if (viewRays_ && useViewRays_) {
+    viewRays_->prepare(object().transform().position(), viewRadius, obstacleMask, DirFromAngle(yaw, true),
+                       angle * 0.5f);
+    viewRaysReady_ = true;
+  }
 
   viewPoints_.clear();
   ViewCastInfo oldViewCast;
@@ -219,6 +227,7 @@ void Enemy::DrawFieldOfView() {
     viewPoints_.push_back(newViewCast.point);
     oldViewCast = newViewCast;
   }
+  viewRaysReady_ = false;
 
   const engine::Mat4 toLocal = object().transform().worldToLocalMatrix();
   const engine::Vec3 push(0.0f, 0.0f, maskCutawayDst);

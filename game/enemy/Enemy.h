@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/anim/AnimationController.h"
@@ -17,6 +18,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/nav/NavAgent.h"
 #include "engine/nav/WaypointFollower.h"
+#include "engine/physics/SectorRayCaster.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
 
@@ -114,6 +116,12 @@ class Enemy : public engine::Component {
 
   engine::PhysicsWorld* physics_ = nullptr;
   std::uint64_t raysCast_ = 0;  // sight rays so far, for benchmarks
+  // The view mesh's rays, all from one point within the cone: tested against the few obstacles
+  // near the cone rather than the whole world. Ready only while the mesh is being rebuilt; off,
+  // every ray is the world's own query (the two give the same hits).
+  std::optional<engine::SectorRayCaster> viewRays_;
+  bool viewRaysReady_ = false;
+  bool useViewRays_ = true;
   // Rebuilt every frame from these; they keep their capacity, so a steady cone allocates nothing.
   std::vector<engine::Vec3> viewPoints_;
   std::vector<engine::Vec3> vertices_;

@@ -40,6 +40,9 @@ class EnemyProbe {
   static void draw(Enemy& e) { e.DrawFieldOfView(); }
   static const engine::Mesh& mesh(const Enemy& e) { return *e.viewMesh; }
   static engine::NavAgent& agent(const Enemy& e) { return *e.agent; }
+  // View-mesh rays so far, and whether they go to the cone's own ray caster or to the world.
+  static std::uint64_t rays(const Enemy& e) { return e.raysCast_; }
+  static void useViewRays(Enemy& e, bool on) { e.useViewRays_ = on; }
 };
 
 namespace testing {
