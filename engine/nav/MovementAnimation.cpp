@@ -22,8 +22,8 @@ void MovementAnimation::afterUpdate() {
   if (!animator_) animator_ = object().getComponent<AnimationController>();
   if (!agent_ || !animator_) {
     if (!warned_)
-      engine().log().warning("MovementAnimation on '" + object().path() +
-                             "': it needs a NavAgent and an " + "AnimationController on its object");
+      engine().log().warning("MovementAnimation on '" + object().path() + "': it needs a NavAgent and an " +
+                             "AnimationController on its object");
     warned_ = 1;
     return;
   }

@@ -244,8 +244,8 @@ bool NavMeshSystem::requestGoal(NavAgent& agent, const Vec3& target) {
   dtPolyRef ref = 0;
   detour_->query->findNearestPoly(center, extents, &detour_->filter, &ref, nearest);
   if (!ref) {
-    agent.engine().log().warning("NavAgent on '" + agent.object().path() + "': destination " +
-                                 show(target) + " is not near the navigation mesh");
+    agent.engine().log().warning("NavAgent on '" + agent.object().path() + "': destination " + show(target) +
+                                 " is not near the navigation mesh");
     return false;
   }
   const Vec3 goal = toVec(nearest);

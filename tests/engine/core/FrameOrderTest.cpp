@@ -72,10 +72,10 @@ TEST_F(FrameOrder, OneFrameRunsInputStartPhysicsUpdateRoutinesAgentsLateDrawingT
 
   // A frame of exactly one physics step.
   engine.step(0.02);
-  const Lines expected{"sys.input",    "A.start",         "D.start",      "A.physicsUpdate", "D.physicsUpdate",
-                       "sys.simulate", "A.update",        "D.update",     "A.routine",     "A.invoked",
-                       "sys.agents",   "A.afterUpdate",    "D.afterUpdate", "sys.draw",      "D.onDisable",
-                       "D.onDestroy",  "sys.destroyed D", "sys.endFrame"};
+  const Lines expected{
+      "sys.input",     "A.start",  "D.start",     "A.physicsUpdate", "D.physicsUpdate", "sys.simulate",
+      "A.update",      "D.update", "A.routine",   "A.invoked",       "sys.agents",      "A.afterUpdate",
+      "D.afterUpdate", "sys.draw", "D.onDisable", "D.onDestroy",     "sys.destroyed D", "sys.endFrame"};
   EXPECT_EQ(journal.lines(), expected);
   EXPECT_EQ(engine.phase(), Engine::Phase::Idle);
   EXPECT_EQ(sys.simulateDeltas, (std::vector<float>{0.02f}));

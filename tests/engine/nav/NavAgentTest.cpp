@@ -178,8 +178,7 @@ TEST_P(AgentSwitchedOff, StopsWhereItIsAndComesBackWithoutARoute) {
   EXPECT_TRUE(nearlyEqual(agent.object().transform().position(), stoppedAt));
   engine.log().clearCapture();
   EXPECT_FALSE(agent.setDestination({0, 0, 5}));
-  EXPECT_TRUE(
-      engine.log().contains("NavAgent on 'Agent': setDestination needs an active and enabled agent"));
+  EXPECT_TRUE(engine.log().contains("NavAgent on 'Agent': setDestination needs an active and enabled agent"));
 
   switchOff(agent, false);
   EXPECT_FALSE(agent.hasPath());
@@ -253,8 +252,8 @@ TEST_F(AgentWorld, WarpPlacesTheAgentAtOnceAndDropsItsRoute) {
 TEST_F(AgentWorld, ADestinationFarFromTheMeshIsRefusedWithAWarning) {
   NavAgent& agent = agentAt({-5, 0, 5});
   EXPECT_FALSE(agent.setDestination({40, 0, 40}));
-  EXPECT_TRUE(engine.log().contains(
-      "NavAgent on 'Agent': destination (40, 0, 40) is not near the navigation mesh"));
+  EXPECT_TRUE(
+      engine.log().contains("NavAgent on 'Agent': destination (40, 0, 40) is not near the navigation mesh"));
 }
 
 TEST_F(AgentWorld, AnUnreachablePlaceIsWalkedTowardAsFarAsTheMeshGoes) {
