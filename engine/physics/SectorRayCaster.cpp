@@ -129,8 +129,12 @@ void SectorRayCaster::refreshNear(const Vec3& origin, float radius) {
   ++stats_.gathers;
   if (nearGeneration_ != m.queryGeneration || !nearValid_) {
     bodies_.clear();
+    bodyColliders_ = 0;
     for (const auto& r : m.objects)
-      if (r->rigidbody) bodies_.push_back(r.get());
+      if (r->rigidbody) {
+        bodies_.push_back(r.get());
+        bodyColliders_ += r->colliders.size();
+      }
   }
   nearValid_ = true;
   nearGeneration_ = m.queryGeneration;
@@ -147,6 +151,8 @@ void SectorRayCaster::refreshNear(const Vec3& origin, float radius) {
     if (glm::length(c.worldCenter - origin) - r > nearReach_) continue;
     near_.push_back({&c, r});
   }
+  // Room for every collider a preparation may keep, so that turning the cone never allocates.
+  candidates_.reserve(near_.size() + bodyColliders_);
 }
 
 void SectorRayCaster::consider(const ColliderRecord& c, float boundingRadius) {

@@ -126,6 +126,7 @@ class SectorRayCaster {
   float nearReach_ = 0.0f;
   std::vector<Near> near_;
   std::vector<const physics::ObjectRecord*> bodies_;
+  std::size_t bodyColliders_ = 0;
 
   Stats stats_;
 };
