@@ -1,5 +1,6 @@
 // The candidates of a fan of rays, gathered once, and each ray tested against them with the same
-// exact shape tests as the world's own ray query, so both give bit-for-bit the same hits.
+// exact shape tests as the world's own ray query, so both give the same hits to the bit (triangle
+// meshes to rounding: their test depends on the length of the ray, which the world clips).
 #include "engine/physics/SectorRayCaster.h"
 
 #include <algorithm>
@@ -159,10 +160,12 @@ void SectorRayCaster::consider(const ColliderRecord& c, float boundingRadius) {
   // The layer is read from the object each time, as the world's ray query does.
   if (!(layerMask_ & layerBit(c.owner->object->layer()))) return;
   if (triggers_ == QueryTriggers::Ignore && c.desc.isTrigger) return;
+  // Room for rounding in the tests below, which only decide whether to run the exact one.
+  const float r = boundingRadius * 1.0001f + 1e-3f;
   const Vec3 center = c.worldCenter - origin_;
   const float distance = glm::length(center);
-  if (distance - boundingRadius > radius_) return;
-  if (sector_ && distance > boundingRadius) {
+  if (distance - r > radius_) return;
+  if (sector_ && distance > r) {
     // Outside the cone, a sphere meets it when it reaches the cone's surface, or the apex when
     // it lies behind it.
     const float along = glm::dot(center, axis_);
@@ -170,11 +173,9 @@ void SectorRayCaster::consider(const ColliderRecord& c, float boundingRadius) {
       const float off = std::sqrt(std::max(0.0f, distance * distance - along * along));
       const bool besideSurface = along * keepCos_ + off * keepSin_ >= 0.0f;
       const float gap = besideSurface ? off * keepCos_ - along * keepSin_ : distance;
-      if (gap > boundingRadius) return;
+      if (gap > r) return;
     }
   }
-  // Room for rounding in the per-ray tests, which only decide whether to run the exact one.
-  const float r = boundingRadius * 1.0001f + 1e-3f;
   Candidate k;
   k.center = center;
   k.radius = r;

@@ -37,7 +37,7 @@ class SectorRayCaster {
   void prepare(const Vec3& origin, float radius, std::uint32_t layerMask,
                QueryTriggers triggers = QueryTriggers::Collide);
   // The same, for rays within `halfAngleDegrees` of `axis` only (a cone with its apex at the
-  // origin); colliders wholly outside it are left out. A half angle of 180 or more is the sphere.
+  // origin); colliders wholly outside it are left out. From 179 degrees on, the cone is the sphere.
   void prepare(const Vec3& origin, float radius, std::uint32_t layerMask, const Vec3& axis,
                float halfAngleDegrees, QueryTriggers triggers = QueryTriggers::Collide);
 
@@ -61,24 +61,24 @@ class SectorRayCaster {
  private:
   // A collider the prepared rays may meet, with what depends on the origin alone worked out.
   struct Candidate {
-    Vec3 center;    // bounding sphere, relative to the origin
-    float radius2;  // its squared radius, with a little room for rounding
-    float radius;
+    Vec3 center;   // of a sphere holding the collider, relative to the origin
+    float radius;  // of that sphere, with a little room for rounding
+    float radius2;
     float centerLength2;
     float nearest;  // no hit can be closer than this
     enum class Test : std::uint8_t { Box, Shape } test;
-    // Boxes: whether a horizontal ray keeps its direction's height zero in the box's frame (the
-    // box is turned about the vertical only), so that two axes do; and whether the origin lies
-    // outside the box's slab on each axis (a bit per axis).
+    // Boxes turned about the vertical only: a level ray stays level in their frame.
     bool upright;
+    // Boxes: whether the origin lies outside the box's slab on each of its axes (a bit each), and
+    // where the faces lie from the origin along those axes.
     unsigned outsideSlab;
-    // Upright boxes: the directions (x, z) between which level rays can meet the box, seen from
-    // the origin, unless the origin stands within the box's footprint circle.
+    Vec3 slabLow, slabHigh;
+    // Upright boxes: the level directions (x, z) between which a ray can meet the box, unless the
+    // origin stands within the circle around its footprint.
     bool anyLevelDirection;
     Vec2 levelLow, levelHigh;
-    Vec3 slabLow, slabHigh;  // where the faces lie from the origin along the box's axes
-    glm::mat3 toLocal;       // world to the collider's frame
-    Vec3 localOrigin;        // the origin in that frame
+    glm::mat3 toLocal;  // world to the collider's frame
+    Vec3 localOrigin;   // the origin in that frame
     std::uint64_t serial;
     const physics::ColliderRecord* collider;
   };
@@ -87,15 +87,16 @@ class SectorRayCaster {
     float radius;  // bounding sphere around the collider's centre
   };
 
-  void refreshNear(const Vec3& origin, float radius);
-  void consider(const physics::ColliderRecord& c, float boundingRadius);
-  bool fallback(const Vec3& direction, float maxDistance, RaycastHit* hit);
   struct Nearest {
     const Candidate* candidate;
     float distance;
     Vec3 normal;  // in the collider's frame
   };
+
+  void refreshNear(const Vec3& origin, float radius);
+  void consider(const physics::ColliderRecord& c, float boundingRadius);
   static void levelWedge(Candidate& k, const Vec3& halfExtents);
+  bool fallback(const Vec3& direction, float maxDistance, RaycastHit* hit);
   bool covers(const Vec3& dir, float maxDistance) const;
   void castFlat(const Vec3& dir, float maxDistance, Nearest& best) const;
   void castAny(const Vec3& dir, float maxDistance, Nearest& best) const;
