@@ -4,6 +4,8 @@
 #include <fstream>
 #include <iostream>
 
+#include "app/AdOverlay.h"
+#include "engine/input/Input.h"
 #include "engine/platform/AdClient.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Display.h"
@@ -81,6 +83,7 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
       engine::DisplayOptions d;
       d.headless = display == Display::Offscreen;
       session.renderer = &engine::installRenderer(e, d);
+      installAdOverlay(e, *session.renderer);
     }
     const std::string scene = options.scene.empty() ? session.runtime->settings().startScene : options.scene;
     prepared = engine::SceneManager::of(e).prepare(scene);
@@ -105,6 +108,16 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
 void tick(Session& session, double realSeconds) {
   engine::Engine& e = session.runtime->engine();
   if (auto* ads = e.findService<engine::AdClient>(); ads && ads->fullScreenAdShowing()) {
+    // The game is paused, but a finger can still close the ad once its close button shows.
+    if (session.renderer) {
+      auto& input = engine::Input::of(e);
+      input.processInput(e);
+      const engine::Vec2 screen(static_cast<float>(session.renderer->width()),
+                                static_cast<float>(session.renderer->height()));
+      if (input.getMouseButtonDown(0) && ads->closeButtonAvailable() &&
+          adCloseButton(screen).contains(input.pointerPosition()))
+        ads->closeFullScreenAd();
+    }
     ads->advancePaused(realSeconds);
     if (session.renderer && e.drawing()) session.renderer->draw(e);
     return;

@@ -420,6 +420,8 @@ void Renderer::draw(Engine& engine) {
   glDisable(GL_CULL_FACE);
   ui_->begin(width_, height_);
   if (auto* ui = UiSystem::find(engine)) ui->paint(engine, *ui_);
+  for (const Overlay& overlay : overlays_)
+    overlay(engine, *ui_, Vec2(static_cast<float>(width_), static_cast<float>(height_)));
   drawDeviceOutline(engine);
   ui_->end();
 

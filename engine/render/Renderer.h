@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -24,6 +25,7 @@ class Engine;
 class Material;
 class Mesh;
 class MeshRenderer;
+class UiPainter;
 class UiPainterGl;
 
 struct RendererOptions {
@@ -56,6 +58,10 @@ class Renderer : public EngineSystem {
   int height() const { return height_; }
 
   void draw(Engine& engine) override;
+  // Painted over the interface every drawn frame, in screen pixels (origin bottom left); for what
+  // the app shows above the game (full-screen ads, banners). Added once, kept for the run.
+  using Overlay = std::function<void(Engine&, UiPainter&, Vec2 screenSize)>;
+  void addOverlay(Overlay overlay) { overlays_.push_back(std::move(overlay)); }
   // Shows the last drawn frame in the window; nothing to do for an offscreen window.
   void present();
 
@@ -109,6 +115,7 @@ class Renderer : public EngineSystem {
   std::vector<float> vertexScratch_;
   std::vector<Transparent> transparent_;
   std::unique_ptr<UiPainterGl> ui_;
+  std::vector<Overlay> overlays_;
   std::uint64_t frames_ = 0;
   RenderStats stats_;
 };

@@ -1,0 +1,26 @@
+// How the simulated ads look on screen: a banner strip at the top or bottom, and the full-screen
+// interstitial card or rewarded video with its countdown and close button.
+#pragma once
+
+#include "engine/core/Math.h"
+#include "engine/ui/RectTransform.h"
+
+namespace engine {
+class AdClient;
+class Engine;
+class Renderer;
+class UiPainter;
+}  // namespace engine
+
+namespace app {
+
+// Where the close button of the full-screen ad is, for a screen of this size in pixels.
+engine::UiRect adCloseButton(engine::Vec2 screenSize);
+
+// Paints the ad client's banner and full-screen ad.
+void paintAds(const engine::AdClient& ads, engine::UiPainter& painter, engine::Vec2 screenSize);
+
+// Installs the ad overlay on the renderer (nothing without an ad client).
+void installAdOverlay(engine::Engine& engine, engine::Renderer& renderer);
+
+}  // namespace app
