@@ -10,6 +10,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Display.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/Window.h"
 #include "engine/scene/SceneError.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/scene/StateDump.h"
@@ -108,8 +109,9 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
 void tick(Session& session, double realSeconds) {
   engine::Engine& e = session.runtime->engine();
   if (auto* ads = e.findService<engine::AdClient>(); ads && ads->fullScreenAdShowing()) {
-    // The game is paused, but a finger can still close the ad once its close button shows.
-    if (session.renderer) {
+    // The game is paused, but a finger can still close the ad once its close button shows. Only
+    // in a window: a headless run's ads close themselves, and its scripted input waits for the game.
+    if (session.renderer && !session.renderer->window().headless()) {
       auto& input = engine::Input::of(e);
       input.processInput(e);
       const engine::Vec2 screen(static_cast<float>(session.renderer->width()),
