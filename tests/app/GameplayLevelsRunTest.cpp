@@ -1,0 +1,287 @@
+// End to end: the real gameplay scenes through the real executable. Level 0 is won by walking
+// behind the guard into the task zone and lost by walking into his cone; every level model of
+// "Level 3" and "Level 2" is won by its scripted route and leads on to the next level; and the
+// whole way from the splash through the menus into level 0 ends in a win.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <random>
+#include <regex>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+const fs::path kFixtures = fs::path(SIGHTLINE_SOURCE_DIR) / "tests/app/fixtures/levels";
+
+// A run's dumps, by frame; each dump's objects by path ("$" is the dump itself).
+using Dump = std::map<std::string, json>;
+
+class GameplayLevelsRunTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() / ("sightline-levels-" + std::to_string(std::random_device{}()));
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  static json readJson(const fs::path& p) {
+    std::ifstream in(p);
+    return json::parse(in);
+  }
+  static std::string read(const fs::path& p) {
+    std::ifstream in(p);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+  }
+  // The events of a fixture, shifted by `offset` frames, with `more` appended.
+  json script(const std::string& fixture, int offset = 0, const json& more = json::array()) const {
+    json events = json::array();
+    if (!fixture.empty()) {
+      const json file = readJson(kFixtures / fixture);
+      for (json e : file["events"]) {
+        e["frame"] = e["frame"].get<int>() + offset;
+        events.push_back(e);
+      }
+    }
+    for (const auto& e : more) events.push_back(e);
+    return events;
+  }
+  static int fixtureFrames(const std::string& fixture) { return readJson(kFixtures / fixture)["frames"]; }
+
+  // Runs the game on the real assets in a data directory of its own per run name, with dumps
+  // after the given frames.
+  void run(const std::string& name, const std::string& args, const json& events, int frames,
+           const std::vector<int>& dumps) {
+    const fs::path at = dir_ / name;
+    fs::create_directories(at);
+    std::ofstream(at / "input.json") << json{{"events", events}}.dump();
+    std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
+                      std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " + (at / "data").string() +
+                      " --log " + (at / "run.log").string() + " --input " + (at / "input.json").string() +
+                      " --frames " + std::to_string(frames) + " " + args;
+    for (int f : dumps)
+      cmd += " --dump " + std::to_string(f) + ":" + (at / ("d" + std::to_string(f) + ".json")).string();
+    cmd += " > " + (at / "out.txt").string() + " 2> " + (at / "err.txt").string();
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(at / "err.txt");
+  }
+  Dump dump(const std::string& name, int frame) const {
+    const json d = readJson(dir_ / name / ("d" + std::to_string(frame) + ".json"));
+    Dump byPath;
+    for (const auto& o : d["objects"]) byPath[o["path"].get<std::string>()] = o;
+    byPath["$"] = d;
+    return byPath;
+  }
+  std::string log(const std::string& name) const { return read(dir_ / name / "run.log"); }
+
+  static json fields(const json& object, const std::string& type) {
+    for (const auto& c : object["components"])
+      if (c["type"] == type) return c["fields"];
+    return json();
+  }
+  static bool active(Dump& d, const std::string& path) {
+    EXPECT_TRUE(d.count(path)) << "no object " << path << " in the dump";
+    return d.count(path) && d[path]["activeInHierarchy"].get<bool>();
+  }
+  // The level models (roots named LevelN) that are active.
+  static std::vector<std::string> activeLevels(const Dump& d) {
+    static const std::regex levelRoot("Level[0-9]+");
+    std::vector<std::string> out;
+    for (const auto& [path, o] : d)
+      if (std::regex_match(path, levelRoot) && o["activeSelf"].get<bool>()) out.push_back(path);
+    return out;
+  }
+  static std::vector<int> every(int step, int from, int to) {
+    std::vector<int> v;
+    for (int f = from; f <= to; f += step) v.push_back(f);
+    return v;
+  }
+
+  fs::path dir_;
+};
+
+const json kNextClick = json::parse(R"({"click": "Canvas/CompleteDialog/Safe/Next"})");
+
+json at(int frame, json event) {
+  event["frame"] = frame;
+  return json::array({event});
+}
+
+TEST_F(GameplayLevelsRunTest, LevelZeroIsWonByWalkingBehindTheGuardIntoTheTaskZone) {
+  const int frames = fixtureFrames("win_level0.json");
+  const int next = frames + 10;
+  std::vector<int> dumps = every(10, 0, next + 20);
+  dumps.push_back(1);
+  run("win", "--scene \"Level 3\"", script("win_level0.json", 0, at(next, kNextClick)), next + 20, dumps);
+
+  // After the first frame the objective is up and the gameplay controls wait for it to close.
+  Dump start = dump("win", 1);
+  EXPECT_EQ(activeLevels(start), std::vector<std::string>{"Level0"});
+  EXPECT_TRUE(active(start, "Canvas/ObjectiveDialog"));
+  EXPECT_EQ(fields(start["Canvas/ObjectiveDialog/Safe/Text"], "Text")["text"],
+            fields(start["Level0"], "LevelModel_Handler")["primaryObjective"]);
+  EXPECT_FALSE(active(start, "Canvas/Hud/Controls/Joystick"));
+  EXPECT_FALSE(active(start, "Canvas/Hud/PauseButton"));
+  EXPECT_FALSE(active(start, "Canvas/Hud/TimeBar")) << "level 0 has no countdown";
+  Dump playing = dump("win", 20);
+  EXPECT_FALSE(active(playing, "Canvas/ObjectiveDialog"));
+  EXPECT_TRUE(active(playing, "Canvas/Hud/Controls/Joystick"));
+  EXPECT_TRUE(active(playing, "Canvas/Hud/PauseButton"));
+
+  // The task fills its bar with the stick hidden, then the complete dialog follows.
+  int taskFrom = -1, taskTo = -1, completeAt = -1;
+  for (int f = 0; f <= frames; f += 10) {
+    Dump d = dump("win", f);
+    ASSERT_FALSE(fields(d["Level0/Guards/Guard1"], "Enemy")["isDetected"].get<bool>()) << "seen at " << f;
+    ASSERT_FALSE(active(d, "Canvas/FailedDialog")) << f;
+    if (active(d, "Canvas/Hud/TaskPanel")) {
+      if (taskFrom < 0) taskFrom = f;
+      taskTo = f;
+      EXPECT_FALSE(active(d, "Canvas/Hud/Controls/Joystick")) << f;
+    }
+    if (completeAt < 0 && active(d, "Canvas/CompleteDialog")) completeAt = f;
+  }
+  ASSERT_GT(taskFrom, 0) << "the player never reached the task zone";
+  EXPECT_GE(taskTo - taskFrom, 140) << "a task takes 2.5 s";
+  ASSERT_GT(completeAt, taskTo);
+  EXPECT_GE(completeAt - taskTo, 110) << "the dialog opens two seconds after the task";
+
+  Dump won = dump("win", frames);
+  EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
+  EXPECT_FALSE(active(won, "Canvas/Hud/Controls/Joystick")) << "no walking on once the level is won";
+  EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], "1");
+  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "100") << "level 0's reward, on a fresh store";
+  EXPECT_EQ(fields(won["Canvas/CompleteDialog/Safe/CoinRow/Coins"], "Text")["text"], "100");
+  EXPECT_EQ(won["$"]["timeScale"].get<double>(), 1.0);
+
+  // Next opens level 1 in the same scene.
+  Dump after = dump("win", next + 20);
+  EXPECT_EQ(after["$"]["scene"], "Level 3");
+  EXPECT_EQ(after["$"]["store"]["SelectedLevel"], "1");
+  EXPECT_EQ(activeLevels(after), std::vector<std::string>{"Level1"});
+  EXPECT_EQ(fields(after["GameplayController"], "GameplayScript_Handler")["currentLevelModel"], "Level1");
+}
+
+TEST_F(GameplayLevelsRunTest, WalkedIntoTheConeLevelZeroIsLostAndRetriedFromTheStart) {
+  const int frames = fixtureFrames("caught_level0.json");
+  const int retry = frames + 10;
+  const json retryClick = json::parse(R"({"click": "Canvas/FailedDialog/Safe/Retry"})");
+  run("caught", "--scene \"Level 3\"", script("caught_level0.json", 0, at(retry, retryClick)), retry + 60,
+      every(10, 0, retry + 60));
+
+  int seenAt = -1;
+  for (int f = 0; f <= frames && seenAt < 0; f += 10)
+    if (fields(dump("caught", f)["Level0/Guards/Guard1"], "Enemy")["isDetected"].get<bool>()) seenAt = f;
+  ASSERT_GT(seenAt, 0) << "the guard never saw the player";
+  Dump seen = dump("caught", seenAt);
+  EXPECT_FALSE(active(seen, "Player"));
+  EXPECT_TRUE(active(seen, "DummyPlayer"));
+  EXPECT_FALSE(active(seen, "Canvas/Hud/Controls/Joystick")) << "a seen player has no stick";
+  EXPECT_FALSE(active(seen, "Level0/Guards/Guard1/ViewMesh")) << "the cone goes once he is seen";
+
+  Dump lost = dump("caught", frames);
+  EXPECT_TRUE(active(lost, "Canvas/FailedDialog"));
+  EXPECT_FALSE(active(lost, "Canvas/CompleteDialog"));
+  EXPECT_EQ(lost["$"]["timeScale"].get<double>(), 0.01);
+  EXPECT_FALSE(lost["$"]["store"].contains("TotalLevelsUnlocked")) << "a loss unlocks nothing";
+  EXPECT_NE(log("caught").find("] Lose"), std::string::npos);
+
+  // Retry reloads the scene: level 0 from its start, at full speed.
+  Dump again = dump("caught", retry + 60);
+  EXPECT_EQ(again["$"]["scene"], "Level 3");
+  EXPECT_EQ(again["$"]["timeScale"].get<double>(), 1.0);
+  EXPECT_EQ(activeLevels(again), std::vector<std::string>{"Level0"});
+  EXPECT_TRUE(active(again, "Player"));
+  EXPECT_FALSE(active(again, "Canvas/FailedDialog"));
+  EXPECT_TRUE(active(again, "Canvas/ObjectiveDialog"));
+}
+
+class EveryLevelTest : public GameplayLevelsRunTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
+  const int level = GetParam();
+  const std::string fixture = "win_level" + std::to_string(level) + ".json";
+  const std::string scene = level < 7 ? "Level 3" : "Level 2";
+  const int frames = fixtureFrames(fixture);
+  const int next = frames + 10;
+  const int end = next + 120;
+  run("level",
+      "--scene \"" + scene + "\" --pref SelectedLevel=" + std::to_string(level) +
+          " --pref TotalLevelsUnlocked=" + std::to_string(level),
+      script(fixture, 0, at(next, kNextClick)), end, {1, frames, end});
+
+  Dump first = dump("level", 1);
+  const std::string model = "Level" + std::to_string(level);
+  EXPECT_EQ(activeLevels(first), std::vector<std::string>{model});
+  const json levelModel = fields(first[model], "LevelModel_Handler");
+  EXPECT_FALSE(levelModel["primaryObjective"].get<std::string>().empty());
+  EXPECT_EQ(active(first, "Canvas/Hud/TimeBar"), levelModel["isTimeOn"].get<bool>())
+      << "the countdown shows in timed levels only";
+
+  Dump won = dump("level", frames);
+  EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
+  EXPECT_FALSE(active(won, "Canvas/FailedDialog"));
+  EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], std::to_string(level < 11 ? level + 1 : 11))
+      << "the last level unlocks nothing more";
+
+  Dump after = dump("level", end);
+  if (level < 11) {
+    EXPECT_EQ(after["$"]["scene"], level + 1 < 7 ? "Level 3" : "Level 2");
+    EXPECT_EQ(after["$"]["store"]["SelectedLevel"], std::to_string(level + 1));
+    EXPECT_EQ(activeLevels(after), std::vector<std::string>{"Level" + std::to_string(level + 1)});
+  } else {
+    EXPECT_EQ(after["$"]["scene"], "MainMenu") << "after the last level, next goes home";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelTest, ::testing::Range(0, 12),
+                         [](const auto& p) { return "Level" + std::to_string(p.param); });
+
+TEST_F(GameplayLevelsRunTest, FromTheSplashThroughTheMenusLevelZeroIsPlayedAndWon) {
+  const json menus = json::parse(R"([{"frame": 190, "click": "Canvas/Safe/Play"},
+                                     {"frame": 250, "click": "Canvas/Safe/Levels/Level0"}])");
+  // Where the level starts depends on the menus and the interstitial shown on the way; find
+  // the first frame of "Level 3", then play level 0 from there.
+  const int limit = 1200;
+  run("find", "--network online", menus, limit, every(10, 250, limit));
+  int arrived = -1;
+  for (int f = 250; f <= limit && arrived < 0; f += 10)
+    if (dump("find", f)["$"]["scene"] == "Level 3") arrived = f;
+  ASSERT_GT(arrived, 0) << "the menus never reached \"Level 3\"";
+  run("exact", "--network online", menus, arrived + 1, every(1, arrived - 9, arrived + 1));
+  for (int f = arrived - 9; f <= arrived; ++f)
+    if (dump("exact", f)["$"]["scene"] == "Level 3") {
+      arrived = f;
+      break;
+    }
+
+  Dump entered = dump("exact", arrived + 1);
+  EXPECT_EQ(entered["$"]["store"]["SelectedLevel"], "0");
+  EXPECT_EQ(activeLevels(entered), std::vector<std::string>{"Level0"});
+  EXPECT_TRUE(active(entered, "Canvas/ObjectiveDialog"));
+
+  // The level's own frame n is run frame arrived + n; the interstitial after the win holds the
+  // game's frames for a while, so the dialog is checked well after the route's end.
+  const int frames = fixtureFrames("win_level0.json");
+  const int end = arrived + frames + 600;
+  run("play", "--network online", script("win_level0.json", arrived, menus), end, {end});
+  Dump won = dump("play", end);
+  EXPECT_EQ(won["$"]["scene"], "Level 3");
+  EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
+  EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], "1");
+  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "10100") << "the first-run coins and level 0's reward";
+  const std::string events = read(dir_ / "play" / "data" / "events.log");
+  EXPECT_NE(events.find("level_completed"), std::string::npos) << events;
+}
+
+}  // namespace
