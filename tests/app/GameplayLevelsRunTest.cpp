@@ -206,6 +206,28 @@ TEST_F(GameplayLevelsRunTest, WalkedIntoTheConeLevelZeroIsLostAndRetriedFromTheS
   EXPECT_TRUE(active(again, "Canvas/ObjectiveDialog"));
 }
 
+TEST_F(GameplayLevelsRunTest, ADragOnTheScreenSteersThePlayerAndADialogSwallowsIt) {
+  // Screen pixels from the bottom left: a drag up and to the right, then one on the pause dialog.
+  const json events = json::parse(R"([
+    {"frame": 10, "click": "Canvas/ObjectiveDialog"},
+    {"frame": 30, "pointer": [540, 700], "button": 0, "action": "down"},
+    {"frame": 32, "pointer": [700, 900]},
+    {"frame": 70, "pointer": [700, 900], "button": 0, "action": "up"},
+    {"frame": 80, "key": "Escape"},
+    {"frame": 90, "pointer": [540, 700], "button": 0, "action": "down"},
+    {"frame": 92, "pointer": [700, 900]}])");
+  run("drag", "--scene \"Level 3\"", events, 100, {29, 60, 100});
+  Dump before = dump("drag", 29), during = dump("drag", 60), paused = dump("drag", 100);
+  EXPECT_TRUE(fields(during["Canvas/Hud/Controls/Joystick"], "Joystick")["dragging"].get<bool>());
+  const json& from = before["Player"]["position"];
+  const json& to = during["Player"]["position"];
+  EXPECT_GT(to[0].get<double>() - from[0].get<double>(), 0.3) << "to the right";
+  EXPECT_GT(to[2].get<double>() - from[2].get<double>(), 0.3) << "and up the screen";
+  EXPECT_TRUE(active(paused, "Canvas/PauseDialog"));
+  EXPECT_FALSE(fields(paused["Canvas/Hud/Controls/Joystick"], "Joystick")["dragging"].get<bool>())
+      << "a press on the dialog is not a drag of the stick behind it";
+}
+
 class EveryLevelTest : public GameplayLevelsRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
