@@ -7,7 +7,6 @@
 #include <fstream>
 #include <map>
 #include <random>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -95,10 +94,12 @@ class GameplayLevelsRunTest : public ::testing::Test {
   }
   // The level models (roots named LevelN) that are active.
   static std::vector<std::string> activeLevels(const Dump& d) {
-    static const std::regex levelRoot("Level[0-9]+");
     std::vector<std::string> out;
-    for (const auto& [path, o] : d)
-      if (std::regex_match(path, levelRoot) && o["activeSelf"].get<bool>()) out.push_back(path);
+    for (const auto& [path, o] : d) {
+      const bool levelRoot = path.size() > 5 && path.rfind("Level", 0) == 0 &&
+                             path.find_first_not_of("0123456789", 5) == std::string::npos;
+      if (levelRoot && o["activeSelf"].get<bool>()) out.push_back(path);
+    }
     return out;
   }
   static std::vector<int> every(int step, int from, int to) {
