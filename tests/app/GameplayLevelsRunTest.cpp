@@ -229,6 +229,25 @@ TEST_F(GameplayLevelsRunTest, ADragOnTheScreenSteersThePlayerAndADialogSwallowsI
       << "a press on the dialog is not a drag of the stick behind it";
 }
 
+TEST_F(GameplayLevelsRunTest, TheBackKeyPausesResumeGoesOnAndHomeLeavesForTheMainMenu) {
+  const json events = json::parse(R"([
+    {"frame": 10, "click": "Canvas/ObjectiveDialog"},
+    {"frame": 20, "key": "Escape"},
+    {"frame": 30, "click": "Canvas/PauseDialog/Safe/Resume"},
+    {"frame": 40, "click": "Canvas/Hud/PauseButton"},
+    {"frame": 50, "click": "Canvas/PauseDialog/Safe/Home"}])");
+  run("pause", "--scene \"Level 3\"", events, 200, {25, 35, 45, 200});
+  Dump paused = dump("pause", 25), resumed = dump("pause", 35), again = dump("pause", 45);
+  EXPECT_TRUE(active(paused, "Canvas/PauseDialog"));
+  EXPECT_EQ(paused["$"]["timeScale"].get<double>(), 0.01);
+  EXPECT_FALSE(active(resumed, "Canvas/PauseDialog"));
+  EXPECT_EQ(resumed["$"]["timeScale"].get<double>(), 1.0);
+  EXPECT_TRUE(active(again, "Canvas/PauseDialog")) << "the pause button opens it too";
+  Dump home = dump("pause", 200);
+  EXPECT_EQ(home["$"]["scene"], "MainMenu");
+  EXPECT_EQ(home["$"]["timeScale"].get<double>(), 1.0);
+}
+
 class EveryLevelTest : public GameplayLevelsRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
