@@ -248,6 +248,40 @@ TEST_F(GameplayLevelsRunTest, TheBackKeyPausesResumeGoesOnAndHomeLeavesForTheMai
   EXPECT_EQ(home["$"]["timeScale"].get<double>(), 1.0);
 }
 
+// On the notched phone every control must sit in a panel that SafeAera fits to the safe area; the
+// only exception are the dialogs' full-screen backdrops, which catch a press anywhere.
+TEST_F(GameplayLevelsRunTest, OnTheNotchedPhoneEveryControlSitsInAPanelFittedToTheSafeArea) {
+  for (const std::string scene : {"Level 3", "Level 2"}) {
+    SCOPED_TRACE(scene);
+    run("notch",
+        "--device notch --scene \"" + scene + "\" --pref SelectedLevel=" + (scene == "Level 3" ? "0" : "7"),
+        json::array(), 2, {2});
+    Dump d = dump("notch", 2);
+    int controls = 0;
+    for (const auto& [path, o] : d) {
+      if (path == "$" || (fields(o, "Button").is_null() && fields(o, "Joystick").is_null())) continue;
+      const json rect = fields(o, "RectTransform");
+      if (rect["anchorMin"] == json::parse("[0.0, 0.0]") && rect["anchorMax"] == json::parse("[1.0, 1.0]") &&
+          rect["offsetMin"] == json::parse("[0.0, 0.0]") && rect["offsetMax"] == json::parse("[0.0, 0.0]"))
+        continue;
+      ++controls;
+      bool fitted = false;
+      for (auto cut = path.rfind('/'); cut != std::string::npos && !fitted; cut = path.rfind('/', cut - 1)) {
+        fitted = d.count(path.substr(0, cut)) && !fields(d[path.substr(0, cut)], "SafeAera").is_null();
+        if (cut == 0) break;
+      }
+      EXPECT_TRUE(fitted) << path << " is not inside a SafeAera panel";
+    }
+    EXPECT_GE(controls, 12) << "pause, stick and the dialogs' buttons";
+    // The shown panels are fitted already: 100 px insets at the top and bottom of 2340.
+    for (const std::string panel : {"Canvas/Hud", "Canvas/ObjectiveDialog/Safe"}) {
+      const json rect = fields(d[panel], "RectTransform");
+      EXPECT_NEAR(rect["anchorMin"][1].get<double>(), 100.0 / 2340.0, 1e-5) << panel;
+      EXPECT_NEAR(rect["anchorMax"][1].get<double>(), 2240.0 / 2340.0, 1e-5) << panel;
+    }
+  }
+}
+
 class EveryLevelTest : public GameplayLevelsRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
