@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "app/RunOptions.h"
+#include "engine/scene/StateDump.h"
 
 namespace app {
 
@@ -18,6 +19,11 @@ std::optional<PrefValue> parsePref(const std::string& text, std::string& error) 
   }
   PrefValue p;
   p.key = text.substr(0, eq);
+  // Keys end up in dumps and logs as JSON text, which must be UTF-8.
+  if (!engine::isValidUtf8(p.key)) {
+    error = "--pref " + engine::escapeInvalidUtf8(text) + ": KEY must be valid UTF-8";
+    return std::nullopt;
+  }
   const std::string value = text.substr(eq + 1);
   std::int32_t i = 0;
   const char* end = value.data() + value.size();

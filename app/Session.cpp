@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/AdOverlay.h"
+#include "app/StoreNotice.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AdClient.h"
 #include "engine/platform/Screen.h"
@@ -35,11 +36,11 @@ bool writeDump(engine::Engine& e, const std::filesystem::path& file) {
   nlohmann::json dump = engine::dumpState(e);
   nlohmann::json store = nlohmann::json::object();
   if (auto* prefs = e.findService<engine::ProgressStore>())
-    for (const auto& [key, value] : prefs->entries()) store[key] = value;
+    for (const auto& [key, value] : prefs->entries()) store[engine::escapeInvalidUtf8(key)] = value;
   dump["store"] = std::move(store);
   std::ofstream out(file, std::ios::trunc);
   if (!out) return false;
-  out << dump.dump(2) << '\n';
+  out << engine::dumpText(dump);
   return static_cast<bool>(out);
 }
 
@@ -85,6 +86,7 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
       d.headless = display == Display::Offscreen;
       session.renderer = &engine::installRenderer(e, d);
       installAdOverlay(e, *session.renderer);
+      installStoreNotice(e, *session.renderer);
     }
     const std::string scene = options.scene.empty() ? session.runtime->settings().startScene : options.scene;
     prepared = engine::SceneManager::of(e).prepare(scene);

@@ -310,21 +310,34 @@ engine::Routine GameplayScript_Handler::levelFail_CompleteStatus(bool temp) {
 }
 
 void GameplayScript_Handler::unlockStep() {
+  engine::ProgressBatch batch;
+  unlockStep(batch);
+  prefs(*this).commit(batch);
+}
+
+void GameplayScript_Handler::unlockStep(engine::ProgressBatch& batch) {
   auto& store = prefs(*this);
   const std::int32_t selected = store.getInt(kSelectedLevel, 0);
   const std::int32_t unlocked = store.getInt(kLevelsUnlocked, 0);
   if (selected == unlocked && unlocked < lastLevelIndex()) {
-    store.setInt(kLevelsUnlocked, unlocked + 1);
+    batch.setInt(kLevelsUnlocked, unlocked + 1);
     unlockedLevel = unlocked + 1;
   }
 }
 
 void GameplayScript_Handler::levelCompleteDialoug() {
   setActive(completeScreen, true);
-  unlockStep();
-  if (StoreScriptHandler* coins = StoreScriptHandler::storeScript.get()) {
+  // The unlock and the reward are one change: a kill between two separate writes would open the next
+  // level without paying for this one.
+  engine::ProgressBatch batch;
+  unlockStep(batch);
+  StoreScriptHandler* coins = StoreScriptHandler::storeScript.get();
+  if (coins) {
     const std::int32_t reward = coins->getRewardOfLevel(selectedLevel);
-    coins->setTotalEarnedCoins(reward + coins->getTotalEarnedCoins());
+    coins->stageTotalEarnedCoins(coins->balanceAfter(reward), batch);
+  }
+  prefs(*this).commit(batch);
+  if (coins) {
     totalCoins = coins->getTotalEarnedCoins();
     startRoutine(delayedTotalCoinAdder());
   }

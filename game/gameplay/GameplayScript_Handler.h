@@ -16,6 +16,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/store/ProgressStore.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/gameplay/LevelModel_Handler.h"
@@ -115,6 +116,8 @@ class GameplayScript_Handler : public engine::Component {
   // Opens the level after the selected one when the last is not reached yet; true when it did.
   bool goToNextLevel();
   void unlockStep();
+  // The unlock into a batch that the caller commits with the rest of its change.
+  void unlockStep(engine::ProgressBatch& batch);
   void stopCountdown();
   std::int32_t lastLevelIndex() const { return static_cast<std::int32_t>(Levels.size()) - 1; }
 

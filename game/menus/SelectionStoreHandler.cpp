@@ -98,11 +98,16 @@ void SelectionStoreHandler::buyProduct() {
     show(notEnoughCoins, true);
     return;
   }
-  coins->setTotalEarnedCoins(coins->getTotalEarnedCoins() - coins->returnCostOfProduct(currentSelected));
+  // The price and the character it buys land together, so a kill can neither take the coins without
+  // the character nor give the character for free.
+  engine::ProgressBatch batch;
+  coins->stageTotalEarnedCoins(
+      coins->balanceAfter(-static_cast<std::int64_t>(coins->returnCostOfProduct(currentSelected))), batch);
+  batch.setInt(unlockedKey(currentSelected), 1);
+  prefs(*this).commit(batch);
   show(costOfPlayer, false);
   show(buyPlayer, false);
   show(selectPlayer, true);
-  prefs(*this).setInt(unlockedKey(currentSelected), 1);
   updateCoins();
 }
 
