@@ -40,6 +40,7 @@ help:
 	@echo "make test          build the asan preset and run every test with ctest"
 	@echo "make bench         build release and run every benchmark in build/release/bench/"
 	@echo "                   (BENCH=name runs one, BENCH_ARGS=... passes options)"
+	@echo "make soak          the long robustness runs (soak-store: 5000 killed runs of the game)"
 	@echo "make format        clang-format every tracked .h/.cpp in place"
 	@echo "make format-check  fail if any tracked .h/.cpp is not formatted"
 	@echo "make tidy          clang-tidy the sources (informational)"
@@ -82,6 +83,17 @@ bench: release
 	  done; \
 	  [ "$$ran" -gt 0 ] || echo "bench: no benchmark programs in build/release/bench/"; \
 	fi
+
+# Long runs that `make test` keeps short. Each soak-* target adds itself here.
+.PHONY: soak
+soak: soak-store
+
+# The store's kill cycle for longer: 5000 runs of the asan build killed at random moments.
+SOAK_STORE_CYCLES ?= 5000
+.PHONY: soak-store
+soak-store: asan
+	build/asan/tests/app/store_kill_cycle --exe build/asan/sightline --assets assets \
+	  --route tests/app/fixtures/levels/win_level0.json --cycles $(SOAK_STORE_CYCLES) --jobs $(JOBS)
 
 format: deps
 	@files="$(CXX_SOURCES)"; \
