@@ -65,8 +65,8 @@ class StoreTroubleRunTest : public ::testing::Test {
   // Runs the game to its end; returns its exit code. `env` goes before the command.
   int run(const fs::path& data, const std::string& args, const std::string& name,
           const std::string& env = "") const {
-    const std::string cmd = env + command(data, args, name) + " > " + (dir_ / (name + ".out")).string() + " 2> " +
-                            (dir_ / (name + ".err")).string();
+    const std::string cmd = env + command(data, args, name) + " > " + (dir_ / (name + ".out")).string() +
+                            " 2> " + (dir_ / (name + ".err")).string();
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -83,12 +83,13 @@ class StoreTroubleRunTest : public ::testing::Test {
 
 TEST_F(StoreTroubleRunTest, AWinAtTheCoinLimitKeepsTheLargestBalanceInsteadOfWrapping) {
   const fs::path data = dir_ / "data";
-  ASSERT_EQ(run(data,
-                "--scene \"Level 3\" --input " + kRoute +
-                    " --frames 850 --pref FirstTimeComing_1=1 --pref TotalCoinsEarned=2147483600 --dump 850:" +
-                    (dir_ / "won.json").string(),
-                "win"),
-            0)
+  ASSERT_EQ(
+      run(data,
+          "--scene \"Level 3\" --input " + kRoute +
+              " --frames 850 --pref FirstTimeComing_1=1 --pref TotalCoinsEarned=2147483600 --dump 850:" +
+              (dir_ / "won.json").string(),
+          "win"),
+      0)
       << log("win.err");
   std::ifstream in(dir_ / "won.json");
   const json won = json::parse(in)["store"];
@@ -107,8 +108,8 @@ TEST_F(StoreTroubleRunTest, AKeyThatIsNotUtf8IsRefusedByPrefAndEscapedInADump) {
   ASSERT_EQ(run(data, "--scene Demo --frames 1", "create"), 0) << log("create.err");
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((data / "progress.db").c_str(), &db), SQLITE_OK);
-  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO progress VALUES(CAST(X'4F6C64FE' AS TEXT), 'int', 7);", nullptr, nullptr,
-                         nullptr),
+  ASSERT_EQ(sqlite3_exec(db, "INSERT INTO progress VALUES(CAST(X'4F6C64FE' AS TEXT), 'int', 7);", nullptr,
+                         nullptr, nullptr),
             SQLITE_OK);
   sqlite3_close(db);
   const json values = store(data, "dump");
@@ -167,7 +168,8 @@ TEST_F(StoreTroubleRunTest, OnAFullDiskTheGameKeepsTheFileAndShowsTheNotice) {
   const std::string noLeakCheck = "ASAN_OPTIONS=detect_leaks=0 ";
   ASSERT_EQ(run(data, "--scene MainMenu --frames 3 --screenshot 3:" + full.string(), "full", noLeakCheck), 0)
       << log("full.err");
-  ASSERT_EQ(run(healthy, "--scene MainMenu --frames 3 --screenshot 3:" + fine.string(), "fine", noLeakCheck), 0)
+  ASSERT_EQ(run(healthy, "--scene MainMenu --frames 3 --screenshot 3:" + fine.string(), "fine", noLeakCheck),
+            0)
       << log("fine.err");
   const std::string fullLog = log("full.log");
   EXPECT_EQ(count(fullLog, "progress cannot be saved right now"), 1u) << fullLog;
@@ -183,9 +185,8 @@ TEST_F(StoreTroubleRunTest, OnAFullDiskTheGameKeepsTheFileAndShowsTheNotice) {
   int differing = 0, top = a.height, bottom = -1;
   for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < a.width; ++x) {
-      const std::size_t at = (static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) +
-                              static_cast<std::size_t>(x)) *
-                             4;
+      const std::size_t at =
+          (static_cast<std::size_t>(y) * static_cast<std::size_t>(a.width) + static_cast<std::size_t>(x)) * 4;
       if (std::memcmp(&a.rgba[at], &b.rgba[at], 3) != 0) {
         ++differing;
         top = std::min(top, y);
