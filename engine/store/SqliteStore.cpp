@@ -342,10 +342,11 @@ bool hasJournal(const fs::path& file) {
   return !ec && size > 0;
 }
 
-// Reads the values of a file that cannot be opened for writing, changing nothing. Tries, in turn: an
-// exclusive-mode connection (needs no -shm, so it reads a full disk, WAL included), a plain read-only
-// one (a read-only file, another copy running), and when there is no journal to miss, the file's bytes
-// as they are (a read-only folder). `shared`: another process may be connected, so no exclusive lock.
+// Reads the values of a file that cannot be opened for writing, changing nothing. Tries, in turn: when
+// there is no journal to miss, the file's bytes as they are (a read-only file or folder); an
+// exclusive-mode connection (needs no -shm, so it reads a full disk, WAL included); a plain read-only
+// one (another copy running). `shared`: another process may be connected and writing, so only the
+// plain read-only connection is safe.
 bool readOnly(const fs::path& file, Attempt& out, bool shared) {
   std::error_code ec;
   if (!fs::exists(file, ec)) {
@@ -360,8 +361,9 @@ bool readOnly(const fs::path& file, Attempt& out, bool shared) {
     out.skippedRows = std::move(tried.skippedRows);
     return true;
   };
-  // Without a journal the file's bytes are all there is, and reading them creates nothing beside it.
-  if (!hasJournal(file)) {
+  // Without a journal the file's bytes are all there is, and reading them creates nothing beside it;
+  // not while another process may be writing it, though.
+  if (!shared && !hasJournal(file)) {
     std::string name = "file:";
     for (const char c : file.string()) {
       if (c == '%' || c == '?' || c == '#') {
