@@ -86,7 +86,7 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
       d.headless = display == Display::Offscreen;
       session.renderer = &engine::installRenderer(e, d);
       installAdOverlay(e, *session.renderer);
-      installStoreNotice(e, *session.renderer);
+      installStoreNotice(*session.renderer);
     }
     const std::string scene = options.scene.empty() ? session.runtime->settings().startScene : options.scene;
     prepared = engine::SceneManager::of(e).prepare(scene);

@@ -55,8 +55,7 @@ void paintStoreNotice(const engine::ProgressStore& store, engine::UiPainter& pai
   painter.text(text);
 }
 
-void installStoreNotice(engine::Engine& engine, engine::Renderer& renderer) {
-  (void)engine;
+void installStoreNotice(engine::Renderer& renderer) {
   renderer.addOverlay([](engine::Engine& e, engine::UiPainter& painter, engine::Vec2 screen) {
     const auto* store = e.findService<engine::ProgressStore>();
     if (!store) return;

@@ -9,7 +9,6 @@
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
-class Engine;
 class ProgressStore;
 class Renderer;
 class UiPainter;
@@ -28,6 +27,6 @@ void paintStoreNotice(const engine::ProgressStore& store, engine::UiPainter& pai
                       engine::ScreenRect safeArea);
 
 // Installs the notice on the renderer; it asks the engine's progress store every frame.
-void installStoreNotice(engine::Engine& engine, engine::Renderer& renderer);
+void installStoreNotice(engine::Renderer& renderer);
 
 }  // namespace app
