@@ -1,5 +1,5 @@
 // The unsaved-progress notice. Sizes follow the phone's density, like the ads' overlay: points of a
-// screen 360 points wide. It sits below where a top banner would be, so neither hides the other.
+// screen 360 points wide. It only paints: touches go through it to whatever lies below.
 #include "app/StoreNotice.h"
 
 #include <algorithm>
@@ -15,8 +15,9 @@ namespace {
 constexpr float kTextPoints = 12.0f;
 constexpr float kHeightPoints = 24.0f;
 constexpr float kPaddingPoints = 12.0f;
-// Below a 50-point banner at the top, with a small gap.
-constexpr float kTopGapPoints = 56.0f;
+// Below the screens' top row (a 50-point banner, the gameplay time bar and pause button), so it
+// covers none of them.
+constexpr float kTopGapPoints = 76.0f;
 
 float pointScale(engine::Vec2 screen) {
   return screen.x / 360.0f;

@@ -19,7 +19,9 @@ class TroubledStore final : public engine::ProgressStore {
     return values.getInt(key, fallback);
   }
   void setInt(std::string_view key, std::int32_t value) override { values.setInt(key, value); }
-  float getFloat(std::string_view key, float fallback) const override { return values.getFloat(key, fallback); }
+  float getFloat(std::string_view key, float fallback) const override {
+    return values.getFloat(key, fallback);
+  }
   void setFloat(std::string_view key, float value) override { values.setFloat(key, value); }
   void commit(const engine::ProgressBatch& batch) override { values.commit(batch); }
   bool hasKey(std::string_view key) const override { return values.hasKey(key); }
