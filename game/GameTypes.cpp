@@ -39,6 +39,7 @@
 #include "game/gameplay/TaskBar.h"
 #include "game/gameplay/TimerScript.h"
 #include "game/gameplay/TriggerEvent.h"
+#include "game/menus/BackKey.h"
 #include "game/menus/LevelSelection.h"
 #include "game/menus/MainMenu_Manager.h"
 #include "game/menus/SafeAera.h"
@@ -47,6 +48,7 @@
 #include "game/menus/SelectionStoreHandler.h"
 #include "game/menus/Splash.h"
 #include "game/menus/load.h"
+#include "game/player/CharacterLook.h"
 #include "game/player/PlayerController.h"
 #include "game/services/AdsInitilizer.h"
 #include "game/services/AdsManager_Vk.h"
@@ -90,6 +92,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<TaskBar>();
   types.add<TriggerEvent>();
   types.add<OnEnableDisable>();
+  types.add<BackKey>();
   types.add<Hide>();
   types.add<SoundManager>();
   types.add<StoreScriptHandler>();
@@ -100,6 +103,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<FieldOfView>();
   // player and cameras
   types.add<PlayerController>();
+  types.add<CharacterLook>();
   types.add<CameraFollow>();
   types.add<TopDownCamera>();
   types.add<CameraParent>();

@@ -10,6 +10,7 @@
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/menus/ProgressLoad.h"
+#include "game/player/CharacterLook.h"
 
 namespace game {
 
@@ -36,6 +37,7 @@ void SelectionStoreHandler::describe(engine::TypeBuilder<SelectionStoreHandler>&
       .field("costOfPlayerText", &S::costOfPlayerText)
       .field("notEnoughCoins", &S::notEnoughCoins)
       .field("UserCoinsText", &S::UserCoinsText)
+      .field("characterName", &S::characterName)
       .field("loadingPanel", &S::loadingPanel)
       .field("loading_Text", &S::loading_Text)
       .field("LoadingBar", &S::LoadingBar)
@@ -70,6 +72,7 @@ void SelectionStoreHandler::delayedLeftRightState() {
 }
 
 void SelectionStoreHandler::checkUnlockedState() {
+  if (characterName) characterName->text = std::string(CharacterLook::look(currentSelected).name);
   if (prefs(*this).getInt(unlockedKey(currentSelected), 0) == 1) {
     show(costOfPlayer, false);
     show(buyPlayer, false);
