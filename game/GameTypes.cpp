@@ -26,6 +26,7 @@
 #include "game/camera/PanHelperScript.h"
 #include "game/camera/ScreenShake.h"
 #include "game/camera/TopDownCamera.h"
+#include "game/enemy/ConeOutline.h"
 #include "game/enemy/DummyPlayer.h"
 #include "game/enemy/Enemy.h"
 #include "game/enemy/FieldOfView.h"
@@ -93,6 +94,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<TriggerEvent>();
   types.add<OnEnableDisable>();
   types.add<BackKey>();
+  types.add<ConeOutline>();
   types.add<Hide>();
   types.add<SoundManager>();
   types.add<StoreScriptHandler>();

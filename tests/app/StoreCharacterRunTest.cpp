@@ -38,7 +38,9 @@ class StoreCharacterRunTest : public ::testing::Test {
     return ss.str();
   }
   fs::path dumpPath(int frame) const { return dir_ / ("d" + std::to_string(frame) + ".json"); }
-  std::string dumpAt(int frame) const { return " --dump " + std::to_string(frame) + ":" + dumpPath(frame).string(); }
+  std::string dumpAt(int frame) const {
+    return " --dump " + std::to_string(frame) + ":" + dumpPath(frame).string();
+  }
   json dump(int frame) const { return json::parse(read(dumpPath(frame))); }
   static const json* object(const json& d, const std::string& path) {
     for (const auto& o : d["objects"])
@@ -69,7 +71,8 @@ TEST_F(StoreCharacterRunTest, TheCharacterBoughtAndSelectedInTheStoreIsThePlayer
       {"frame": 86, "click": "Canvas/Safe/Buy"},
       {"frame": 90, "click": "Canvas/Safe/Select"},
       {"frame": 130, "click": "Canvas/Safe/Levels/Level0"})");
-  ASSERT_EQ(run("--scene MainMenu --frames 200" + input + dumpAt(70) + dumpAt(88) + dumpAt(120) + dumpAt(200)), 0)
+  ASSERT_EQ(
+      run("--scene MainMenu --frames 200" + input + dumpAt(70) + dumpAt(88) + dumpAt(120) + dumpAt(200)), 0)
       << read(dir_ / "err.txt");
   EXPECT_EQ(dump(70)["scene"], "CharacterStore");
   const json bought = dump(88);
@@ -85,10 +88,11 @@ TEST_F(StoreCharacterRunTest, TheCharacterBoughtAndSelectedInTheStoreIsThePlayer
 
 TEST_F(StoreCharacterRunTest, TheCaughtDummyAndBothGameplayScenesWearTheSelectedCharacter) {
   // Character 3 in the yard ("Level 3") through the caught sequence, and in the warehouse.
-  const std::string fixture = std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures/levels/caught_level0.json";
-  ASSERT_EQ(run("--scene \"Level 3\" --pref currentSelectedPlayer=3 --frames 300 --input " + fixture +
-                dumpAt(300)),
-            0)
+  const std::string fixture =
+      std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures/levels/caught_level0.json";
+  ASSERT_EQ(
+      run("--scene \"Level 3\" --pref currentSelectedPlayer=3 --frames 300 --input " + fixture + dumpAt(300)),
+      0)
       << read(dir_ / "err.txt");
   const json caught = dump(300);
   const json* dummy = object(caught, "DummyPlayer");
@@ -97,8 +101,9 @@ TEST_F(StoreCharacterRunTest, TheCaughtDummyAndBothGameplayScenesWearTheSelected
   EXPECT_EQ(figureColor(caught, "DummyPlayer"), json::parse("[0.3, 0.3, 0.36, 1]"));
   EXPECT_NE(object(caught, "DummyPlayer/Hat"), nullptr);
 
-  ASSERT_EQ(run("--scene \"Level 2\" --pref SelectedLevel=7 --pref currentSelectedPlayer=4 --frames 5" + dumpAt(5)),
-            0);
+  ASSERT_EQ(
+      run("--scene \"Level 2\" --pref SelectedLevel=7 --pref currentSelectedPlayer=4 --frames 5" + dumpAt(5)),
+      0);
   EXPECT_EQ(figureColor(dump(5), "Player"), json::parse("[0.98, 0.6, 0.14, 1]"));
 
   // A stored index the store never offered plays the first character and says so.
