@@ -41,6 +41,8 @@
 #include "game/gameplay/TimerScript.h"
 #include "game/gameplay/TriggerEvent.h"
 #include "game/menus/BackKey.h"
+#include "game/menus/DelayedReveal.h"
+#include "game/menus/GameSettings.h"
 #include "game/menus/LevelSelection.h"
 #include "game/menus/MainMenu_Manager.h"
 #include "game/menus/SafeAera.h"
@@ -51,6 +53,7 @@
 #include "game/menus/load.h"
 #include "game/player/CharacterLook.h"
 #include "game/player/PlayerController.h"
+#include "game/player/StickSettings.h"
 #include "game/services/AdsInitilizer.h"
 #include "game/services/AdsManager_Vk.h"
 #include "game/services/CheckInternetConnectivity.h"
@@ -94,7 +97,10 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<TriggerEvent>();
   types.add<OnEnableDisable>();
   types.add<BackKey>();
+  types.add<DelayedReveal>();
   types.add<ConeOutline>();
+  types.add<GameSettings>();
+  types.add<StickSettings>();
   types.add<Hide>();
   types.add<SoundManager>();
   types.add<StoreScriptHandler>();

@@ -31,8 +31,8 @@ class ConeOutline : public engine::Component {
 
   // The band for a fan's vertices (its border is vertex 0, 1, ..., n-1 and back), written into
   // `vertices` and `triangles`, which keep their capacity from call to call.
-  static void buildBand(const std::vector<engine::Vec3>& fan, float width, std::vector<engine::Vec3>& vertices,
-                        std::vector<std::uint32_t>& triangles);
+  static void buildBand(const std::vector<engine::Vec3>& fan, float width,
+                        std::vector<engine::Vec3>& vertices, std::vector<std::uint32_t>& triangles);
 
   bool colourBlindStyle() const { return colourBlind_; }
   const std::shared_ptr<engine::Mesh>& mesh() const { return mesh_; }

@@ -1,4 +1,4 @@
-// The back key of a menu screen.
+// The back key of a menu screen or dialog.
 #include "game/menus/BackKey.h"
 
 #include "engine/core/Engine.h"
@@ -7,11 +7,16 @@
 namespace game {
 
 void BackKey::update() {
+  if (!ready_ || blocked_) return;
   const engine::Input* input = engine::Input::find(engine());
-  if (!input || !input->getKeyDown(engine::Key::Escape)) return;
+  if (input && input->getKeyDown(engine::Key::Escape)) onBack.invoke();
+}
+
+void BackKey::afterUpdate() {
+  ready_ = true;
+  blocked_ = false;
   for (const auto& blocker : blockers)
-    if (blocker && blocker->activeInHierarchy()) return;
-  onBack.invoke();
+    if (blocker && blocker->activeInHierarchy()) blocked_ = true;
 }
 
 }  // namespace game
