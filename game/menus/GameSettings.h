@@ -15,12 +15,12 @@ namespace game {
 
 // The progress store's keys of the settings screen, with their meaning when never stored.
 namespace settings_keys {
-inline constexpr const char* kMusic = "MusicVol";        // float 0..1, 1
-inline constexpr const char* kSounds = "SFXVol";         // float 0..1, 1
-inline constexpr const char* kConeStyle = "ConeStyle";   // int: 0 standard, 1 colour-blind-safe
-inline constexpr const char* kStickFixed = "StickFixed"; // int: 0 floating, 1 fixed
-inline constexpr const char* kStickScale = "StickScale"; // float: 0.8, 1 or 1.25
-inline constexpr const char* kLeftHanded = "LeftHanded"; // int: 0 stick on the right, 1 on the left
+inline constexpr const char* kMusic = "MusicVol";         // float 0..1, 1
+inline constexpr const char* kSounds = "SFXVol";          // float 0..1, 1
+inline constexpr const char* kConeStyle = "ConeStyle";    // int: 0 standard, 1 colour-blind-safe
+inline constexpr const char* kStickFixed = "StickFixed";  // int: 0 floating, 1 fixed
+inline constexpr const char* kStickScale = "StickScale";  // float: 0.8, 1 or 1.25
+inline constexpr const char* kLeftHanded = "LeftHanded";  // int: 0 stick on the right, 1 on the left
 }  // namespace settings_keys
 
 class GameSettings : public engine::Component {

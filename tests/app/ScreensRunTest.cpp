@@ -64,8 +64,8 @@ class ScreensRunTest : public ::testing::TestWithParam<std::string> {
     const auto& screen = engine::Screen::of(e());
     for (engine::SceneObject* o : e().allObjects()) {
       if (!o->activeInHierarchy()) continue;
-      const bool control = o->getComponent<engine::Button>() || o->getComponent<engine::Joystick>() ||
-                           o->name() == "Hint";
+      const bool control =
+          o->getComponent<engine::Button>() || o->getComponent<engine::Joystick>() || o->name() == "Hint";
       if (!control) continue;
       const auto r = ui.screenRectOf(e(), *o);
       if (!r) continue;
