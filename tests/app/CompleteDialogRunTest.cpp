@@ -31,14 +31,14 @@ class CompleteDialogRunTest : public ::testing::Test {
     std::ifstream in(fixture);
     const int frames = json::parse(in)["frames"].get<int>() + 90;  // and the count-up
     const fs::path dump = dir_ / ("won" + std::to_string(level) + ".json");
-    const std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
-                            std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " +
-                            (dir_ / ("data" + std::to_string(level))).string() + " --scene \"" +
-                            (level < 7 ? "Level 3" : "Level 2") + "\" --pref SelectedLevel=" +
-                            std::to_string(level) + " --pref TotalLevelsUnlocked=" + std::to_string(level) +
-                            " --pref TotalCoinsEarned=1000 " + extra + " --input " + fixture + " --frames " +
-                            std::to_string(frames) + " --dump " + std::to_string(frames) + ":" + dump.string() +
-                            " > /dev/null 2>&1";
+    const std::string cmd =
+        std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
+        std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " +
+        (dir_ / ("data" + std::to_string(level))).string() + " --scene \"" +
+        (level < 7 ? "Level 3" : "Level 2") + "\" --pref SelectedLevel=" + std::to_string(level) +
+        " --pref TotalLevelsUnlocked=" + std::to_string(level) + " --pref TotalCoinsEarned=1000 " + extra +
+        " --input " + fixture + " --frames " + std::to_string(frames) + " --dump " + std::to_string(frames) +
+        ":" + dump.string() + " > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream d(dump);
     return json::parse(d);
@@ -50,7 +50,8 @@ class CompleteDialogRunTest : public ::testing::Test {
     ADD_FAILURE() << "no object " << path;
     return none;
   }
-  static json field(const json& d, const std::string& path, const std::string& type, const std::string& name) {
+  static json field(const json& d, const std::string& path, const std::string& type,
+                    const std::string& name) {
     for (const auto& c : object(d, path)["components"])
       if (c["type"] == type) return c["fields"][name];
     return nullptr;

@@ -14,9 +14,9 @@ struct StarsCase {
 
 TEST(CompleteDialogStars, FollowTheShareOfTheClockLeft) {
   const StarsCase cases[] = {
-      {true, 60.0f, 120.0f, 3},  {true, 59.9f, 120.0f, 2}, {true, 30.0f, 120.0f, 2},
-      {true, 29.9f, 120.0f, 1},  {true, 0.0f, 120.0f, 1},  {true, 150.0f, 120.0f, 3},  // extra time
-      {false, 100.0f, 0.0f, 0},  {false, 60.0f, 120.0f, 0},                            // untimed
+      {true, 60.0f, 120.0f, 3}, {true, 59.9f, 120.0f, 2},  {true, 30.0f, 120.0f, 2},
+      {true, 29.9f, 120.0f, 1}, {true, 0.0f, 120.0f, 1},   {true, 150.0f, 120.0f, 3},  // extra time
+      {false, 100.0f, 0.0f, 0}, {false, 60.0f, 120.0f, 0},                             // untimed
       {true, 10.0f, 0.0f, 0},                                                          // no clock to rate
   };
   for (const auto& c : cases)
