@@ -32,9 +32,10 @@ class AdPacingRunTest : public ::testing::Test {
     fs::remove_all(dir_ / "data");
     const fs::path log = dir_ / "log.txt";
     const std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
-                            std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " + (dir_ / "data").string() +
-                            " --network online --frames 1200 --input " + (dir_ / "input.json").string() +
-                            " --log " + log.string() + " " + args + " > /dev/null 2>&1";
+                            std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " +
+                            (dir_ / "data").string() + " --network online --frames 1200 --input " +
+                            (dir_ / "input.json").string() + " --log " + log.string() + " " + args +
+                            " > /dev/null 2>&1";
     EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
     std::ifstream in(log);
     std::stringstream ss;
@@ -62,8 +63,9 @@ TEST_F(AdPacingRunTest, ThePacingCapsASecondInterstitialAndZeroShowsEveryPlaceme
 }
 
 TEST_F(AdPacingRunTest, ABadPacingIsRefusedBeforeAnythingRuns) {
-  const std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --ad-pacing -5 > " +
-                          (dir_ / "err.txt").string() + " 2>&1";
+  const std::string cmd = std::string(SIGHTLINE_BINARY_DIR) +
+                          "/sightline --headless --quiet --ad-pacing -5 > " + (dir_ / "err.txt").string() +
+                          " 2>&1";
   const int status = std::system(cmd.c_str());
   EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
 }

@@ -17,7 +17,8 @@ namespace fs = std::filesystem;
 class BuildSettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    file_ = fs::temp_directory_path() / ("sightline-settings-" + std::to_string(std::random_device{}()) + ".json");
+    file_ = fs::temp_directory_path() /
+            ("sightline-settings-" + std::to_string(std::random_device{}()) + ".json");
   }
   void TearDown() override { fs::remove(file_); }
   app::BuildSettings read(const std::string& text) {
@@ -31,8 +32,9 @@ TEST_F(BuildSettingsTest, PacingIsANumberOfSecondsWithADefaultOfAMinute) {
   EXPECT_DOUBLE_EQ(read(R"({"startScene": "1"})").interstitialPacing, 60.0);
   EXPECT_DOUBLE_EQ(read(R"({"interstitialPacing": 15.5})").interstitialPacing, 15.5);
   EXPECT_DOUBLE_EQ(read(R"({"interstitialPacing": 0})").interstitialPacing, 0.0);
-  EXPECT_DOUBLE_EQ(app::BuildSettings::read(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/settings.json").interstitialPacing,
-                   60.0);
+  EXPECT_DOUBLE_EQ(
+      app::BuildSettings::read(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/settings.json").interstitialPacing,
+      60.0);
   for (const std::string bad : {R"({"interstitialPacing": "60"})", R"({"interstitialPacing": -1})",
                                 R"({"interstitialPacing": null})"}) {
     try {
