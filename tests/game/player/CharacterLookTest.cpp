@@ -95,7 +95,8 @@ TEST_F(CharacterLookTest, MinusOneWearsTheStoredChoiceAndABadChoiceWearsTheFirst
   EXPECT_EQ(stray.getComponent<CharacterLook>()->shown(), 0);
   EXPECT_EQ(stray.getComponent<CharacterLook>()->hat(), nullptr) << "the first character wears no hat";
   bool warned = false;
-  for (const auto& line : e.log().captured()) warned = warned || line.text.find("no character 99") != std::string::npos;
+  for (const auto& line : e.log().captured())
+    warned = warned || line.text.find("no character 99") != std::string::npos;
   EXPECT_TRUE(warned);
 }
 
