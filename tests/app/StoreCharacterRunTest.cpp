@@ -86,6 +86,24 @@ TEST_F(StoreCharacterRunTest, TheCharacterBoughtAndSelectedInTheStoreIsThePlayer
   EXPECT_NE(object(level, "Player/Hat"), nullptr) << "the third character wears its hat in play";
 }
 
+TEST_F(StoreCharacterRunTest, TheStoreOpensOnTheCharacterThatPlaysNow) {
+  for (const int chosen : {2, 5}) {
+    SCOPED_TRACE(chosen);
+    ASSERT_EQ(run("--scene CharacterStore --pref currentSelectedPlayer=" + std::to_string(chosen) +
+                  " --pref UnlockedPlayer" + std::to_string(chosen) + "=1 --frames 3" + dumpAt(3)),
+              0);
+    const json d = dump(3);
+    for (int i = 0; i < 6; ++i) {
+      const json* c = object(d, "Characters/Character" + std::to_string(i));
+      ASSERT_NE(c, nullptr);
+      EXPECT_EQ((*c)["activeSelf"].get<bool>(), i == chosen) << i;
+    }
+    EXPECT_TRUE((*object(d, "Canvas/Safe/Select"))["activeSelf"].get<bool>()) << "an owned character";
+    EXPECT_TRUE((*object(d, "Canvas/Safe/Left"))["activeSelf"].get<bool>());
+    EXPECT_EQ((*object(d, "Canvas/Safe/Right"))["activeSelf"].get<bool>(), chosen < 5);
+  }
+}
+
 TEST_F(StoreCharacterRunTest, TheCaughtDummyAndBothGameplayScenesWearTheSelectedCharacter) {
   // Character 3 in the yard ("Level 3") through the caught sequence, and in the warehouse.
   const std::string fixture =
