@@ -64,8 +64,10 @@ class ScreensRunTest : public ::testing::TestWithParam<std::string> {
     const auto& screen = engine::Screen::of(e());
     for (engine::SceneObject* o : e().allObjects()) {
       if (!o->activeInHierarchy()) continue;
-      const bool control =
-          o->getComponent<engine::Button>() || o->getComponent<engine::Joystick>() || o->name() == "Hint";
+      // The coin count is no control, but it must not run off the screen either.
+      const bool coins = o->name() == "Value" && o->parent() && o->parent()->name() == "Coins";
+      const bool control = o->getComponent<engine::Button>() || o->getComponent<engine::Joystick>() ||
+                           o->name() == "Hint" || coins;
       if (!control) continue;
       const auto r = ui.screenRectOf(e(), *o);
       if (!r) continue;
