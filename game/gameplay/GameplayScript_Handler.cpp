@@ -356,7 +356,7 @@ engine::SceneObject* findPath(engine::SceneObject* root, std::string_view path) 
 }
 
 template <class T>
-void findText(engine::Ref<T>& field, engine::SceneObject* root, std::string_view path) {
+void findComponent(engine::Ref<T>& field, engine::SceneObject* root, std::string_view path) {
   if (field) return;
   if (engine::SceneObject* o = findPath(root, path)) field = o->getComponent<T>();
 }
@@ -368,9 +368,9 @@ void findObject(engine::Ref<engine::SceneObject>& field, engine::SceneObject* ro
 void GameplayScript_Handler::findCompleteDialogParts() {
   engine::SceneObject* dialog = completeScreen.get();
   if (!dialog) return;
-  findText(rewardText, dialog, "Safe/CoinRow/Reward");
-  findText(starsCaption, dialog, "Safe/StarsCaption");
-  findText(completeTitle, dialog, "Safe/Title");
+  findComponent(rewardText, dialog, "Safe/CoinRow/Reward");
+  findComponent(starsCaption, dialog, "Safe/StarsCaption");
+  findComponent(completeTitle, dialog, "Safe/Title");
   findObject(starsRow, dialog, "Safe/Stars");
   findObject(nextButton, dialog, "Safe/Next");
   findObject(lastLevelMessage, dialog, "Safe/LastLevelMessage");
