@@ -1,6 +1,8 @@
-// Build settings reading; every key is optional, every present key must be a string.
+// Build settings reading; every key is optional, every present key must be a string except the
+// pacing, a number of seconds.
 #include "app/BuildSettings.h"
 
+#include <cmath>
 #include <fstream>
 #include <stdexcept>
 
@@ -26,6 +28,13 @@ BuildSettings BuildSettings::read(const std::filesystem::path& file) {
                                                     {"storePageUrl", &s.storePageUrl},
                                                     {"pingHost", &s.pingHost}};
   for (const auto& [key, value] : j.items()) {
+    if (key == "interstitialPacing") {
+      if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0.0)
+        throw std::runtime_error(file.filename().string() +
+                                 ": \"interstitialPacing\" must be a number of seconds, 0 or more");
+      s.interstitialPacing = value.get<double>();
+      continue;
+    }
     auto it = keys.find(key);
     if (it == keys.end()) {
       if (!key.empty() && key[0] == '_') continue;  // "_comment" and friends

@@ -86,6 +86,10 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   cli.add_flag("--quiet", o.quiet, "print no log lines on the console");
   cli.add_option("--ads-fill", o.adsFill, "chance (0..1) that an ad request finds an ad, default 1")
       ->check(CLI::Range(0.0, 1.0));
+  cli.add_option("--ad-pacing", o.adPacing,
+                 "least real seconds between interstitials (default: interstitialPacing of the settings, "
+                 "60); 0: no pacing")
+      ->check(CLI::NonNegativeNumber);
   cli.add_option("--network", o.network, "simulated network: online, offline or slow (default: the system's)")
       ->check(CLI::IsMember({"online", "offline", "slow"}));
   cli.add_flag("--events", o.events, "print the analytics event log of the data directory and stop");

@@ -70,6 +70,7 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
   config.dataDir = options.dataDir ? *options.dataDir : engine::defaultDataDirectory();
   config.consoleLog = !options.quiet;
   config.adsFill = options.adsFill.value_or(1.0);
+  config.adPacing = options.adPacing;
   config.network = options.network;
   config.launchPages = display == Display::Window;
   engine::PreparedScene prepared;

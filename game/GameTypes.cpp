@@ -26,6 +26,7 @@
 #include "game/camera/PanHelperScript.h"
 #include "game/camera/ScreenShake.h"
 #include "game/camera/TopDownCamera.h"
+#include "game/enemy/ConeOutline.h"
 #include "game/enemy/DummyPlayer.h"
 #include "game/enemy/Enemy.h"
 #include "game/enemy/FieldOfView.h"
@@ -39,6 +40,9 @@
 #include "game/gameplay/TaskBar.h"
 #include "game/gameplay/TimerScript.h"
 #include "game/gameplay/TriggerEvent.h"
+#include "game/menus/BackKey.h"
+#include "game/menus/DelayedReveal.h"
+#include "game/menus/GameSettings.h"
 #include "game/menus/LevelSelection.h"
 #include "game/menus/MainMenu_Manager.h"
 #include "game/menus/SafeAera.h"
@@ -47,7 +51,9 @@
 #include "game/menus/SelectionStoreHandler.h"
 #include "game/menus/Splash.h"
 #include "game/menus/load.h"
+#include "game/player/CharacterLook.h"
 #include "game/player/PlayerController.h"
+#include "game/player/StickSettings.h"
 #include "game/services/AdsInitilizer.h"
 #include "game/services/AdsManager_Vk.h"
 #include "game/services/CheckInternetConnectivity.h"
@@ -90,6 +96,11 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<TaskBar>();
   types.add<TriggerEvent>();
   types.add<OnEnableDisable>();
+  types.add<BackKey>();
+  types.add<DelayedReveal>();
+  types.add<ConeOutline>();
+  types.add<GameSettings>();
+  types.add<StickSettings>();
   types.add<Hide>();
   types.add<SoundManager>();
   types.add<StoreScriptHandler>();
@@ -100,6 +111,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<FieldOfView>();
   // player and cameras
   types.add<PlayerController>();
+  types.add<CharacterLook>();
   types.add<CameraFollow>();
   types.add<TopDownCamera>();
   types.add<CameraParent>();

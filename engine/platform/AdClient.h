@@ -106,6 +106,9 @@ struct AdSettings {
   double showFailureRate = 0.0;       // chance, 0..1, that showing a ready ad fails
   std::uint64_t seed = 1;             // the same seed gives the same fills and failures
   int interstitialCapPerSession = 0;  // interstitials shown at most per run; 0: no cap
+  // Least time from one interstitial on screen to the next; a show asked for sooner is answered
+  // as capped and the ready ad stays ready. 0: no pacing.
+  double interstitialPacing = 0.0;
   // After a failed load the next load of that kind waits this long, doubling with every further
   // failure (at most 64 times as long); 0: no back-off.
   double loadBackoff = 0.0;
@@ -281,6 +284,7 @@ class AdClient : public EngineSystem {
   bool interstitialReady_ = false;
   bool rewardedAvailable_ = false;
   int interstitialsShown_ = 0;
+  double lastInterstitialShown_ = 0.0;  // clock_ when the last interstitial went on screen
   int failedLoads_[3] = {0, 0, 0};
   double backoffUntil_[3] = {0.0, 0.0, 0.0};
   PendingLoad loads_[3];

@@ -13,11 +13,11 @@ namespace {
 
 constexpr float kPi = std::numbers::pi_v<float>;
 
-constexpr std::array<std::string_view, 27> kNames = {
-    "RoundedRect", "Pill",  "Button",   "Panel",        "Circle",       "Ring",     "Coin",
-    "Lock",        "Pause", "Play",     "Next",         "Back",         "Home",     "Restart",
-    "Close",       "Check", "Star",     "Gear",         "SoundOn",      "SoundOff", "Video",
-    "Timer",       "Shop",  "Triangle", "JoystickBase", "JoystickKnob", "Shadow"};
+constexpr std::array<std::string_view, 31> kNames = {
+    "RoundedRect",  "Pill",         "Button",  "Panel",     "Circle",     "Ring",    "Coin",  "Lock",
+    "Pause",        "Play",         "Next",    "Back",      "Home",       "Restart", "Close", "Check",
+    "Star",         "Gear",         "SoundOn", "SoundOff",  "Video",      "Timer",   "Shop",  "Triangle",
+    "JoystickBase", "JoystickKnob", "Shadow",  "ArrowLeft", "ArrowRight", "Plus",    "Minus"};
 
 Color shade(const Color& c, float k) {
   return {c.r * k, c.g * k, c.b * k, c.a};
@@ -163,6 +163,16 @@ bool drawSprite(UiPainter& painter, std::string_view name, const UiRect& rect, c
   } else if (name == "Back") {
     i.put(UiShape::Triangle, -0.18f, 0, 0.56f, 0.34f, c, kPi / 2);
     i.bar(-0.05f, 0, 0.32f, 0, 0.18f, c);
+  } else if (name == "ArrowLeft" || name == "ArrowRight") {
+    // A chevron pair that mirrors exactly, so the two browsing arrows read as one control.
+    const float d = name == "ArrowLeft" ? -1.0f : 1.0f;
+    i.bar(d * 0.12f, 0, -d * 0.12f, 0.26f, 0.17f, c);
+    i.bar(d * 0.12f, 0, -d * 0.12f, -0.26f, 0.17f, c);
+  } else if (name == "Plus") {
+    i.bar(-0.28f, 0, 0.28f, 0, 0.16f, c);
+    i.bar(0, -0.28f, 0, 0.28f, 0.16f, c);
+  } else if (name == "Minus") {
+    i.bar(-0.28f, 0, 0.28f, 0, 0.16f, c);
   } else if (name == "Home") {
     i.put(UiShape::Triangle, 0, 0.17f, 0.84f, 0.38f, c);
     i.put(UiShape::Rect, 0, -0.15f, 0.56f, 0.36f, c);

@@ -2,6 +2,7 @@
 // single instances and skipped when there is none, so a scene runs without any of them.
 #include "game/gameplay/GameplayScript_Handler.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -73,6 +74,14 @@ void GameplayScript_Handler::describe(engine::TypeBuilder<GameplayScript_Handler
       .field("gameplayBtn", &G::gameplayBtn)
       .field("timelinesManager", &G::timelinesManager)
       .field("timelines", &G::timelines)
+      .field("rewardText", &G::rewardText)
+      .field("stars", &G::stars)
+      .field("starsRow", &G::starsRow)
+      .field("starsCaption", &G::starsCaption)
+      .field("nextButton", &G::nextButton)
+      .field("lastLevelMessage", &G::lastLevelMessage)
+      .field("completeTitle", &G::completeTitle)
+      .field("lastLevelTitle", &G::lastLevelTitle)
       .op("spawnLevel", &G::spawnLevel)
       .op("ObjectiveDialoug", &G::ObjectiveDialoug)
       .op("playButtonSound", &G::playButtonSound)
@@ -325,6 +334,84 @@ void GameplayScript_Handler::unlockStep(engine::ProgressBatch& batch) {
   }
 }
 
+std::int32_t GameplayScript_Handler::starsFor(bool timed, float timeLeft, float timeAloted) {
+  if (!timed || !(timeAloted > 0.0f)) return 0;
+  const float share = timeLeft / timeAloted;
+  if (share >= 0.5f) return 3;
+  if (share >= 0.25f) return 2;
+  return 1;
+}
+
+namespace {
+std::string minutesSeconds(float seconds) {
+  // Rounded up, as the countdown shows it.
+  const int whole = seconds > 0.0f ? static_cast<int>(std::ceil(seconds)) : 0;
+  std::string out = std::to_string(whole / 60) + ":";
+  if (whole % 60 < 10) out += '0';
+  out += std::to_string(whole % 60);
+  return out;
+}
+
+engine::SceneObject* findPath(engine::SceneObject* root, std::string_view path) {
+  while (root && !path.empty()) {
+    const auto slash = path.find('/');
+    root = root->findChild(path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return root;
+}
+
+template <class T>
+void findComponent(engine::Ref<T>& field, engine::SceneObject* root, std::string_view path) {
+  if (field) return;
+  if (engine::SceneObject* o = findPath(root, path)) field = o->getComponent<T>();
+}
+void findObject(engine::Ref<engine::SceneObject>& field, engine::SceneObject* root, std::string_view path) {
+  if (!field) field = findPath(root, path);
+}
+}  // namespace
+
+void GameplayScript_Handler::findCompleteDialogParts() {
+  engine::SceneObject* dialog = completeScreen.get();
+  if (!dialog) return;
+  findComponent(rewardText, dialog, "Safe/CoinRow/Reward");
+  findComponent(starsCaption, dialog, "Safe/StarsCaption");
+  findComponent(completeTitle, dialog, "Safe/Title");
+  findObject(starsRow, dialog, "Safe/Stars");
+  findObject(nextButton, dialog, "Safe/Next");
+  findObject(lastLevelMessage, dialog, "Safe/LastLevelMessage");
+  if (stars.empty())
+    if (engine::SceneObject* row = starsRow.get())
+      for (const auto& star : row->children()) stars.emplace_back(star.get());
+}
+
+void GameplayScript_Handler::showWinDetails(std::int32_t reward) {
+  findCompleteDialogParts();
+  if (rewardText) rewardText->text = "+" + std::to_string(reward);
+  const LevelModel_Handler* level = currentLevelModel.get();
+  const TimerScript* timer = level ? level->timerScript.get() : nullptr;
+  const bool timed = level && level->isTimeOn && timer;
+  const float left = timer ? timer->time : 0.0f;
+  const std::int32_t earned = starsFor(timed, left, level ? level->timeAloted : 0.0f);
+  setActive(starsRow, earned > 0);
+  // A star not earned stays in its place, dimmed, so the row shows what was missed.
+  for (std::size_t i = 0; i < stars.size(); ++i)
+    if (engine::SceneObject* star = stars[i].get())
+      if (auto* image = star->getComponent<engine::Image>())
+        image->color = static_cast<std::int32_t>(i) < earned ? engine::Color(1.0f, 0.8f, 0.18f, 1.0f)
+                                                             : engine::Color(1.0f, 1.0f, 1.0f, 0.16f);
+  if (starsCaption) {
+    starsCaption->text = earned > 0 ? minutesSeconds(left) + " of " + minutesSeconds(level->timeAloted) +
+                                          " left: half left earns 3 stars"
+                                    : "";
+  }
+  // The last level has no next one: the dialog says the game is done and offers the menu.
+  const bool last = isLastLevel();
+  setActive(nextButton, !last);
+  setActive(lastLevelMessage, last);
+  if (last && completeTitle && !lastLevelTitle.empty()) completeTitle->text = lastLevelTitle;
+}
+
 void GameplayScript_Handler::levelCompleteDialoug() {
   setActive(completeScreen, true);
   // The unlock and the reward are one change: a kill between two separate writes would open the next
@@ -332,8 +419,9 @@ void GameplayScript_Handler::levelCompleteDialoug() {
   engine::ProgressBatch batch;
   unlockStep(batch);
   StoreScriptHandler* coins = StoreScriptHandler::storeScript.get();
+  std::int32_t reward = 0;
   if (coins) {
-    const std::int32_t reward = coins->getRewardOfLevel(selectedLevel);
+    reward = coins->getRewardOfLevel(selectedLevel);
     coins->stageTotalEarnedCoins(coins->balanceAfter(reward), batch);
   }
   prefs(*this).commit(batch);
@@ -341,6 +429,7 @@ void GameplayScript_Handler::levelCompleteDialoug() {
     totalCoins = coins->getTotalEarnedCoins();
     startRoutine(delayedTotalCoinAdder());
   }
+  showWinDetails(reward);
   if (FirebaseAnalyticsGameFunctions::instance) FirebaseAnalyticsGameFunctions::instance->lvl_win();
   requestInterstitial();
 }

@@ -64,6 +64,25 @@ class GameplayScript_Handler : public engine::Component {
   engine::Ref<engine::TimelinePlayer> timelinesManager;
   std::vector<std::shared_ptr<engine::TimelineAsset>> timelines;
 
+  // The complete dialog's own parts (all optional): what this win paid ("+N"), the stars with
+  // the line that says how they were earned, and what the last level shows instead of "next".
+  // Left unset, each is found under `completeScreen` by its name in the gameplay template
+  // ("Safe/CoinRow/Reward", "Safe/Stars/Star1".., "Safe/StarsCaption", "Safe/Next",
+  // "Safe/LastLevelMessage", "Safe/Title").
+  engine::Ref<engine::Text> rewardText;
+  std::vector<engine::Ref<engine::SceneObject>> stars;
+  engine::Ref<engine::SceneObject> starsRow;
+  engine::Ref<engine::Text> starsCaption;
+  engine::Ref<engine::SceneObject> nextButton;
+  engine::Ref<engine::SceneObject> lastLevelMessage;
+  engine::Ref<engine::Text> completeTitle;
+  std::string lastLevelTitle = "GAME COMPLETE!";
+
+  // Stars of a win: a timed level earns three with at least half of its time left, two with at
+  // least a quarter, else one; an untimed level has no clock to rate and earns none (the row is
+  // hidden).
+  static std::int32_t starsFor(bool timed, float timeLeft, float timeAloted);
+
   // --- lifecycle ------------------------------------------------------------------------------
   void awake() override;
   void start() override;
@@ -109,6 +128,7 @@ class GameplayScript_Handler : public engine::Component {
   void SkipLevel();
 
   bool outcomeDecided() const { return outcomeDecided_; }
+  bool isLastLevel() const { return selectedLevel >= lastLevelIndex(); }
 
  private:
   void clickSound();
@@ -119,6 +139,8 @@ class GameplayScript_Handler : public engine::Component {
   // The unlock into a batch that the caller commits with the rest of its change.
   void unlockStep(engine::ProgressBatch& batch);
   void stopCountdown();
+  void showWinDetails(std::int32_t reward);
+  void findCompleteDialogParts();
   std::int32_t lastLevelIndex() const { return static_cast<std::int32_t>(Levels.size()) - 1; }
 
   bool primaryObjectives = false;

@@ -33,8 +33,10 @@ class SoundManager : public engine::Component {
 
   void awake() override;
 
-  // Effects volume from "SFXVol" (1.0 when never stored).
+  // Effects volume (clicks and jingles) from "SFXVol" (1.0 when never stored).
   void sfxVolume();
+  // Music volume: the level the scene asked for times "MusicVol" (1.0 when never stored).
+  void musicVolume();
   // Global listener volume from "Vol" (1.0 when never stored).
   void changeVolume();
   void verifyAudioSources();
@@ -49,6 +51,8 @@ class SoundManager : public engine::Component {
  private:
   // Plays `clip` on `source` from its start; a missing source or clip is a scene fault, logged.
   void playOn(engine::AudioSource* source, const std::shared_ptr<engine::AudioClip>& clip, const char* what);
+
+  float musicLevel_ = 1.0f;  // the volume the playing scene asked for, before the player's setting
 };
 
 }  // namespace game

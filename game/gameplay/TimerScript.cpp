@@ -68,7 +68,7 @@ void TimerScript::endStep() {
   engine::Text* text = timerText.get();
   if (!text) return;
   formatTimeLeft(time, text->text);
-  if (time < kRedBelow) text->color = engine::Color(1.0f, 0.0f, 0.0f, 1.0f);
+  if (time < kRedBelow) text->color = engine::Color(1.0f, 0.42f, 0.38f, 1.0f);  // 6.7:1 on the pill
 }
 
 engine::Routine TimerScript::StartCoundownTimer() {

@@ -112,6 +112,7 @@ class GameplayLevelsRunTest : public ::testing::Test {
 };
 
 const json kNextClick = json::parse(R"({"click": "Canvas/CompleteDialog/Safe/Next"})");
+const json kHomeClick = json::parse(R"({"click": "Canvas/CompleteDialog/Safe/Home"})");
 
 json at(int frame, json event) {
   event["frame"] = frame;
@@ -294,7 +295,7 @@ TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
   run("level",
       "--scene \"" + scene + "\" --pref SelectedLevel=" + std::to_string(level) +
           " --pref TotalLevelsUnlocked=" + std::to_string(level),
-      script(fixture, 0, at(next, kNextClick)), end, {1, frames, end});
+      script(fixture, 0, at(next, level < 11 ? kNextClick : kHomeClick)), end, {1, frames, end});
 
   Dump first = dump("level", 1);
   const std::string model = "Level" + std::to_string(level);
@@ -316,7 +317,10 @@ TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
     EXPECT_EQ(after["$"]["store"]["SelectedLevel"], std::to_string(level + 1));
     EXPECT_EQ(activeLevels(after), std::vector<std::string>{"Level" + std::to_string(level + 1)});
   } else {
-    EXPECT_EQ(after["$"]["scene"], "MainMenu") << "after the last level, next goes home";
+    // The last level ends the game: its own message and the way home, no "next level".
+    EXPECT_FALSE(active(won, "Canvas/CompleteDialog/Safe/Next"));
+    EXPECT_TRUE(active(won, "Canvas/CompleteDialog/Safe/LastLevelMessage"));
+    EXPECT_EQ(after["$"]["scene"], "MainMenu") << "from the last level, home goes to the menu";
   }
 }
 
