@@ -213,11 +213,24 @@ void dispatchTo(SceneObject& target, SceneObject& other, void (Component::*callb
 
 }  // namespace
 
+namespace {
+// A collider without a body of its own on a descendant of a body's object moves with that body:
+// the two never meet, so a walker's own sweep and the solver leave it alone (a held crate or a
+// reach trigger on the player would otherwise push it, or report it, every step).
+bool carriedBy(const Side& collider, const Side& body) {
+  if (collider.hasBody || !body.hasBody) return false;
+  for (const SceneObject* o = collider.owner->object->parent(); o; o = o->parent())
+    if (o == body.owner->object) return true;
+  return false;
+}
+}  // namespace
+
 bool PairFilter::needBroadphaseCollision(btBroadphaseProxy* p0, btBroadphaseProxy* p1) const {
   const Side a = sideOf(static_cast<const btCollisionObject*>(p0->m_clientObject));
   const Side b = sideOf(static_cast<const btCollisionObject*>(p1->m_clientObject));
   if (!a.owner || !b.owner || a.owner == b.owner) return false;
   if (!impl_.collidesByLayers(a.owner->layer, b.owner->layer)) return false;
+  if (carriedBy(a, b) || carriedBy(b, a)) return false;
   if (a.trigger || b.trigger) return a.hasBody || b.hasBody;
   return a.dynamic || b.dynamic;
 }
@@ -613,12 +626,10 @@ void PhysicsWorld::Impl::pollChanges() {
     for (auto& r : objects) teardown(*r);
     layersChanged = false;
   }
-  for (auto& r : objects) {
-    if (!r->built) continue;
-    bool stale = r->object->layer() != r->layer || (r->rigidbody && r->rigidbody->desc() != r->bodyDesc);
-    for (auto& c : r->colliders) stale = stale || c->collider->shapeDesc() != c->desc;
-    if (stale) teardown(*r);
-  }
+  // Shapes and body settings report their own changes (setters and reflection); a layer is a
+  // plain field of the object, so it is the one thing compared here.
+  for (auto& r : objects)
+    if (r->built && r->object->layer() != r->layer) teardown(*r);
 }
 
 // --- the step -------------------------------------------------------------------------------
@@ -690,8 +701,15 @@ void PhysicsWorld::Impl::writeBack(float dt) {
     const Quat q = r.allFrozen ? r.rotation : glm::normalize(toQuat(pose.getRotation()));
     const Vec3 p = toVec3(pose.getOrigin()) - q * r.bodyOffset;
     Transform& t = *r.transform;
-    if (p != r.position) t.setPosition(p);
-    if (q != r.rotation) t.setRotation(q);
+    // One change for the object's subtree, not one for each of position and rotation.
+    const bool moved = p != r.position, turned = q != r.rotation;
+    if (moved && turned) {
+      t.setPositionAndRotation(p, q);
+    } else if (moved) {
+      t.setPosition(p);
+    } else if (turned) {
+      t.setRotation(q);
+    }
     r.position = t.position();
     r.rotation = t.rotation();
     r.stamp = t.changeStamp();

@@ -42,7 +42,7 @@ struct PhysicsWorld::Impl {
   void updatePoses(physics::ObjectRecord& record);
   // Rebuilds whatever changed and follows every moved transform.
   void sync();
-  // Once per step: notices fields written without setters, layers and the layer matrix.
+  // Once per step: notices changed object layers and a changed layer matrix.
   void pollChanges();
 
   // --- the step ---
