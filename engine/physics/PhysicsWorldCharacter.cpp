@@ -6,8 +6,8 @@
 
 namespace engine {
 
-using physics::ObjectRecord;
 using physics::bodyPose;
+using physics::ObjectRecord;
 using physics::toBt;
 using physics::toVec3;
 

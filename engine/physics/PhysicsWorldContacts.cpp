@@ -104,5 +104,4 @@ void PhysicsWorld::dispatchTriggerExit(SceneObject& a, SceneObject& b) {
   dispatchTo(b, a, &Component::onTriggerExit);
 }
 
-
 }  // namespace engine

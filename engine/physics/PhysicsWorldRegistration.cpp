@@ -9,10 +9,10 @@
 
 namespace engine {
 
-using physics::ColliderRecord;
-using physics::ObjectRecord;
 using physics::bodyPose;
+using physics::ColliderRecord;
 using physics::finite;
+using physics::ObjectRecord;
 using physics::toBt;
 using physics::toVec3;
 
@@ -134,7 +134,6 @@ void PhysicsWorld::setVelocityOf(Rigidbody& body, const Vec3& velocity, bool ang
   }
 }
 
-
 void PhysicsWorld::Impl::teardown(ObjectRecord& r) {
   ++queryGeneration;
   if (!r.built) return;
@@ -206,7 +205,8 @@ btCollisionShape* PhysicsWorld::Impl::assembleBodyShape(ObjectRecord& r, int& so
   r.compound = std::make_unique<btCompoundShape>(false);
   for (auto& c : r.colliders)
     if (c->inBody)
-      r.compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(c->localCenter)), c->shape.get());
+      r.compound->addChildShape(btTransform(btQuaternion::getIdentity(), toBt(c->localCenter)),
+                                c->shape.get());
   return r.compound.get();
 }
 
