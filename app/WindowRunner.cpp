@@ -43,7 +43,9 @@ int runWindowed(const RunOptions& options, const std::string& executable) {
 
   engine::SdlInput sdlInput(engine::Input::of(e));
   sdlInput.followWindow(renderer.window().sdlWindow());
-  renderer.window().addEventListener([&](const SDL_Event& event) { sdlInput.handle(event); });
+  // Dropped before `sdlInput` goes, so the window never calls into a dead input backend.
+  const engine::Subscription windowEvents =
+      renderer.window().addEventListener([&](const SDL_Event& event) { sdlInput.handle(event); });
   if (auto* audio = e.findService<engine::AudioSystem>()) {
     try {
       audio->setBackend(engine::SdlAudioBackend::open());

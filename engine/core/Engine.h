@@ -124,7 +124,6 @@ class Engine {
 
   void runStartPass();
   void runPhysics();
-  void dispatch(int list, void (Component::*callback)());
   void processDestroyQueue();
   void destroyNow(SceneObject& object);
   void destroyComponentNow(Component& component);

@@ -12,7 +12,10 @@ const Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
+thread_local std::uint64_t Transform::anyChangeStamp_ = 1;
+
 void Transform::markDirty() {
+  ++anyChangeStamp_;
   dirty_ = true;
   ++changeStamp_;
   for (const auto& child : owner_.children()) child->transform().markDirty();
@@ -75,6 +78,17 @@ void Transform::setRotation(const Quat& q) {
   } else {
     setLocalRotation(q);
   }
+}
+
+void Transform::setPositionAndRotation(const Vec3& p, const Quat& q) {
+  if (const Transform* par = parent()) {
+    localPosition_ = Vec3(glm::inverse(par->localToWorldMatrix()) * Vec4(p, 1.0f));
+    localRotation_ = glm::normalize(glm::inverse(par->rotation()) * q);
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+  }
+  markDirty();
 }
 
 void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {

@@ -13,6 +13,7 @@
 #include "engine/core/EngineSystem.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscription.h"
 
 namespace engine {
 
@@ -71,33 +72,9 @@ struct AdPlacement {
   int rewardAmount = 1;
 };
 
-// A list of handlers for one client event. Handlers are never removed; one tied to an owner that
-// has died is skipped.
+// A list of handlers for one client event; `subscribe` returns the handle that keeps one.
 template <class... Args>
-class AdEvent {
- public:
-  void add(std::function<void(Args...)> handler, const Trackable* owner = nullptr) {
-    handlers_.push_back({std::move(handler), owner ? owner->lifeToken() : nullptr, owner != nullptr});
-  }
-  std::size_t size() const { return handlers_.size(); }
-  void emit(const Args&... args) const {
-    // A handler may subscribe more handlers; the ones added now wait for the next event.
-    const std::size_t n = handlers_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (handlers_[i].owned && !(handlers_[i].owner && handlers_[i].owner->alive)) continue;
-      const std::function<void(Args...)> fn = handlers_[i].fn;
-      fn(args...);
-    }
-  }
-
- private:
-  struct Handler {
-    std::function<void(Args...)> fn;
-    std::shared_ptr<const LifeToken> owner;
-    bool owned = false;
-  };
-  std::vector<Handler> handlers_;
-};
+using AdEvent = EventSource<Args...>;
 
 // The client's settings. All times are seconds of real time.
 struct AdSettings {

@@ -3,6 +3,7 @@
 #include "game/enemy/Enemy.h"
 
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -21,6 +22,13 @@ namespace game {
 namespace {
 constexpr float kSearchPeriod = 0.2f;
 constexpr float kKickDistance = 1.2f;
+
+// Two decimals: enough to tell a kick at the limit from one at close range.
+std::string distanceText(float d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(d));
+  return text;
+}
 constexpr double kInvestigationSeconds = 3.0;
 constexpr float kDegToRad = 0.017453292f;
 const engine::Vec3 kDetourOffset{1.0f, 1.0f, 1.0f};
@@ -151,7 +159,10 @@ void Enemy::FindVisibleTargets() {
     return;
   }
   canSeePlayer = true;
+  // The game's own line is the seen object's name; the next says who saw it and from where.
   engine().log().info(target.name());
+  engine().log().info("Enemy '" + object().path() + "' saw '" + target.path() + "' at " +
+                      distanceText(glm::length(toTarget)) + " units; the chase begins");
   PlyerDetected();
   onDetected.invoke();
   isDetected = true;
@@ -276,6 +287,10 @@ void Enemy::kick() {
   object().transform().lookAt(p->transform().position());
   if (engine::Rigidbody* body = p->getComponent<engine::Rigidbody>()) body->setKinematic(true);
   engine().log().info("Lose");
+  engine().log().info(
+      "Enemy '" + object().path() + "' kicked '" + p->path() + "' at " +
+      distanceText(glm::distance(p->transform().position(), object().transform().position())) +
+      " units; the level is lost");
   iskick = false;
   timeline();
 }

@@ -54,6 +54,8 @@ class FieldOfView : public engine::Component {
   std::array<engine::Vec3, kVertexCount> vertices_{};
   std::array<engine::Vec2, kVertexCount> uv_{};
   std::array<int, kIndexCount> triangles_{};
+  // What each ray met in the last rebuild, compared by address only (never followed).
+  std::array<const engine::SceneObject*, kRayCount> lastHit_{};
 };
 
 }  // namespace game
