@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Subscription.h"
 #include "engine/platform/AdClient.h"
 
 namespace engine {
@@ -23,10 +24,10 @@ class AdPacingTest : public ::testing::Test {
     settings.loadLatency = 0.5;
     settings.interstitialDuration = 5.0;
     ads = &e.emplaceService<AdClient>(e.log(), settings);
-    ads->onInterstitialOpened.add([this] { events.push_back("Opened"); });
-    ads->onInterstitialClosed.add([this] { events.push_back("Closed"); });
-    ads->onInterstitialShowFailed.add(
-        [this](const AdError& err) { events.push_back("ShowFailed " + std::to_string(err.code)); });
+    subs.add(ads->onInterstitialOpened.subscribe([this] { events.push_back("Opened"); }));
+    subs.add(ads->onInterstitialClosed.subscribe([this] { events.push_back("Closed"); }));
+    subs.add(ads->onInterstitialShowFailed.subscribe(
+        [this](const AdError& err) { events.push_back("ShowFailed " + std::to_string(err.code)); }));
     ads->init("key");
     return *ads;
   }
@@ -49,6 +50,7 @@ class AdPacingTest : public ::testing::Test {
   Engine e;
   AdClient* ads = nullptr;
   std::vector<std::string> events;
+  engine::SubscriptionSet subs;  // dropped before the engine that owns the client
 };
 
 TEST_F(AdPacingTest, AShowInsideThePacingIsCappedLoggedAndKeepsTheAdReady) {
