@@ -33,6 +33,7 @@
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/Hide.h"
 #include "game/gameplay/LevelModel_Handler.h"
+#include "game/gameplay/LossReason.h"
 #include "game/gameplay/OnEnableDisable.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
@@ -86,6 +87,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
   // gameplay
   types.add<GameplayScript_Handler>();
   types.add<LevelModel_Handler>();
+  types.add<LossReason>();
   types.add<TimerScript>();
   types.add<TaskBar>();
   types.add<TriggerEvent>();
