@@ -30,7 +30,7 @@ void addNote(std::vector<float>& out, double start, double length, double hz, do
 std::shared_ptr<engine::AudioClip> synthesizeAlert() {
   const double seconds = 0.55;
   std::vector<float> samples(static_cast<std::size_t>(seconds * kRate), 0.0f);
-  addNote(samples, 0.0, 0.16, 987.77, 0.5);   // B5
+  addNote(samples, 0.0, 0.16, 987.77, 0.5);    // B5
   addNote(samples, 0.12, 0.43, 1479.98, 0.6);  // F#6, a fifth up: "!"
   float top = 0.0f;
   for (float s : samples) top = std::max(top, std::abs(s));
