@@ -307,6 +307,9 @@ void Enemy::PlyerDetected() {
     alarmed_ = true;
     // The guard stops where it stands and turns to the player while the alert plays.
     if (engine::NavAgent* navigator = agent.get()) navigator->setStopped(true);
+    // The walk's animation is off now; left at its last speed the figure would walk on the spot.
+    if (engine::AnimationController* controller = anim.get(); controller && controller->hasParameter("Speed"))
+      controller->setFloat("Speed", 0.0f);
     const engine::Vec3 own = object().transform().position();
     if (!engine::isZero(engine::Vec3(seenAt.x - own.x, 0.0f, seenAt.z - own.z)))
       object().transform().lookAt({seenAt.x, own.y, seenAt.z});
