@@ -40,7 +40,8 @@ class SeenFeedbackRunTest : public ::testing::Test {
                       std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " + (dir_ / "data").string() +
                       " --scene \"Level 3\" --log " + (dir_ / "run.log").string() + " --input " +
                       (dir_ / "input.json").string() + " --frames " + std::to_string(frames) + " " + args;
-    for (int f : dumps) cmd += " --dump " + std::to_string(f) + ":" + (dir_ / (std::to_string(f) + ".json")).string();
+    for (int f : dumps)
+      cmd += " --dump " + std::to_string(f) + ":" + (dir_ / (std::to_string(f) + ".json")).string();
     cmd += " > " + (dir_ / "out.txt").string() + " 2>&1";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(dir_ / "out.txt");
