@@ -35,6 +35,7 @@
 #include "game/gameplay/LevelModel_Handler.h"
 #include "game/gameplay/LossReason.h"
 #include "game/gameplay/OnEnableDisable.h"
+#include "game/gameplay/ParticleShow.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/gameplay/TaskBar.h"
@@ -88,6 +89,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<GameplayScript_Handler>();
   types.add<LevelModel_Handler>();
   types.add<LossReason>();
+  types.add<ParticleShow>();
   types.add<TimerScript>();
   types.add<TaskBar>();
   types.add<TriggerEvent>();

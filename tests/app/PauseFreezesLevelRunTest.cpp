@@ -41,7 +41,8 @@ class PauseFreezesLevelRunTest : public ::testing::Test {
                       std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " + (at / "data").string() +
                       " --scene \"Level 3\" --pref SelectedLevel=1 --pref TotalLevelsUnlocked=1 --dt 0.3333" +
                       " --input " + (at / "input.json").string() + " --frames " + std::to_string(frames);
-    for (int f : dumps) cmd += " --dump " + std::to_string(f) + ":" + (at / (std::to_string(f) + ".json")).string();
+    for (int f : dumps)
+      cmd += " --dump " + std::to_string(f) + ":" + (at / (std::to_string(f) + ".json")).string();
     cmd += " > " + (at / "out.txt").string() + " 2>&1";
     const int status = std::system(cmd.c_str());
     ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(at / "out.txt");
