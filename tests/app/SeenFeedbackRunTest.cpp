@@ -135,14 +135,26 @@ TEST_F(SeenFeedbackRunTest, TheSightingTheRunTheKickAndTheDialogReadInOrder) {
 
 TEST_F(SeenFeedbackRunTest, ALevelLostByItsCountdownSaysTheTimeRanOut) {
   // Level 1 gives 75 s. The player stays at the start, out of every cone, and lets them run out;
-  // frames of a third of a second make it quick, and the offer's indicator counts 248 of them.
-  const json events = json::parse(R"([{"frame": 5, "click": "Canvas/ObjectiveDialog"}])");
-  run(events, 620, {620}, "--pref SelectedLevel=1 --pref TotalLevelsUnlocked=1 --dt 0.3333");
-  auto d = dump(620);
-  ASSERT_TRUE(d["Canvas/FailedDialog"]["activeSelf"].get<bool>());
-  EXPECT_FALSE(fields(d["Level1/Guards/Guard1"], "Enemy")["isDetected"].get<bool>());
-  EXPECT_EQ(fields(d["Canvas/FailedDialog/Safe/Text"], "Text")["text"],
-            "Out of time! Reach the goal before the clock runs out.");
+  // frames of a third of a second make it quick. Its offer of extra time is either left to run
+  // out (248 frames) or declined.
+  struct Case {
+    const char* what;
+    json events;
+  };
+  const Case cases[] = {
+      {"the offer runs out", json::parse(R"([{"frame": 5, "click": "Canvas/ObjectiveDialog"}])")},
+      {"the offer is declined", json::parse(R"([{"frame": 5, "click": "Canvas/ObjectiveDialog"},
+          {"frame": 260, "click": "Canvas/ExtraTimeOffer/Safe/NoThanks"}])")}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    run(c.events, 620, {250, 620}, "--pref SelectedLevel=1 --pref TotalLevelsUnlocked=1 --dt 0.3333");
+    ASSERT_TRUE(dump(250)["Canvas/ExtraTimeOffer"]["activeSelf"].get<bool>()) << "the time ran out";
+    auto d = dump(620);
+    ASSERT_TRUE(d["Canvas/FailedDialog"]["activeSelf"].get<bool>());
+    EXPECT_FALSE(fields(d["Level1/Guards/Guard1"], "Enemy")["isDetected"].get<bool>());
+    EXPECT_EQ(fields(d["Canvas/FailedDialog/Safe/Text"], "Text")["text"],
+              "Out of time! Reach the goal before the clock runs out.");
+  }
 }
 
 }  // namespace
