@@ -25,6 +25,7 @@
 #include "engine/store/SqliteStore.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameTypes.h"
+#include "game/gameplay/FeedbackClips.h"
 
 namespace app {
 
@@ -87,6 +88,7 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   engine::registerRenderAssets(e.assets());
   // Every sound of the game is made in code at start-up, so no audio files are shipped.
   engine::registerSynthesizedClips(e.assets());
+  game::registerFeedbackClips(e.assets());
   // Figures' animator controllers and cut-scene timelines, named after their files.
   loadAssetFolder(e.assets(), config.assetsRoot / "animators", engine::AnimatorControllerAsset::readFile);
   loadAssetFolder(e.assets(), config.assetsRoot / "timelines", engine::TimelineAsset::readFile);

@@ -34,7 +34,9 @@
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/Hide.h"
 #include "game/gameplay/LevelModel_Handler.h"
+#include "game/gameplay/LossReason.h"
 #include "game/gameplay/OnEnableDisable.h"
+#include "game/gameplay/ParticleShow.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/gameplay/TaskBar.h"
@@ -92,6 +94,8 @@ void registerGameTypes(engine::TypeRegistry& types) {
   // gameplay
   types.add<GameplayScript_Handler>();
   types.add<LevelModel_Handler>();
+  types.add<LossReason>();
+  types.add<ParticleShow>();
   types.add<TimerScript>();
   types.add<TaskBar>();
   types.add<TriggerEvent>();

@@ -21,6 +21,7 @@ namespace {
 constexpr const char* kSelectedLevel = "SelectedLevel";
 constexpr const char* kLevelsUnlocked = "TotalLevelsUnlocked";
 constexpr const char* kComingFromGP = "ComingFromGP";
+// The failed dialog keeps the world creeping on behind it; a pause or a briefing holds it.
 constexpr float kPausedTimeScale = 0.01f;
 constexpr float kLoadingFillPerStep = 0.003f;
 constexpr double kOutcomeWait = 2.0;
@@ -105,7 +106,8 @@ void GameplayScript_Handler::describe(engine::TypeBuilder<GameplayScript_Handler
       .op("delayedTotalCoinAdder", &G::delayedTotalCoinAdder)
       .op("levelFailedDialoug", &G::levelFailedDialoug)
       .op("next", &G::next)
-      .op("SkipLevel", &G::SkipLevel);
+      .op("SkipLevel", &G::SkipLevel)
+      .op("levelTimedOut", &G::levelTimedOut);
 }
 
 // --- lifecycle --------------------------------------------------------------------------------
@@ -126,6 +128,18 @@ void GameplayScript_Handler::start() {
   if (store.getInt(kComingFromGP, 0) == 0) store.setInt(kComingFromGP, 1);
   spawnLevel(selectedLevel);
   ObjectiveDialoug();
+}
+
+void GameplayScript_Handler::update() {
+  if (!briefingOpen_) return;
+  const engine::SceneObject* dialog = objDialoug.get();
+  if (dialog && dialog->activeInHierarchy()) return;
+  briefingOpen_ = false;
+  applyHold();
+}
+
+void GameplayScript_Handler::applyHold() {
+  engine().time().setTimeScale(paused_ || briefingOpen_ ? 0.0f : 1.0f);
 }
 
 void GameplayScript_Handler::afterUpdate() {
@@ -161,6 +175,12 @@ void GameplayScript_Handler::ObjectiveDialoug() {
   primaryObjectives = true;
   setActive(objDialoug, true);
   if (objText && currentLevelModel) objText->text = currentLevelModel->primaryObjective;
+  // A player reading the mission loses no time to it: the countdown, the guards and their
+  // sight start when the dialog closes.
+  if (objDialoug) {
+    briefingOpen_ = true;
+    applyHold();
+  }
 }
 
 // --- buttons, cut-scenes, pause ---------------------------------------------------------------
@@ -206,14 +226,17 @@ void GameplayScript_Handler::showButtons() {
 void GameplayScript_Handler::pauseGameDialoug() {
   clickSound();
   setActive(pauseScreen, true);
-  engine().time().setTimeScale(kPausedTimeScale);
+  // Paused is paused: at any speed above 0 a guard would still walk up to the player.
+  paused_ = true;
+  applyHold();
   requestInterstitial();
 }
 
 void GameplayScript_Handler::resumeGameplay() {
   clickSound();
   setActive(pauseScreen, false);
-  engine().time().setTimeScale(1.0f);
+  paused_ = false;
+  applyHold();
 }
 
 void GameplayScript_Handler::restartGame() {
@@ -293,6 +316,15 @@ void GameplayScript_Handler::stopCountdown() {
 }
 
 // --- outcome ----------------------------------------------------------------------------------
+
+void GameplayScript_Handler::setLossCause(LossCause cause) {
+  if (!outcomeDecided_) lossCause_ = cause;
+}
+
+void GameplayScript_Handler::levelTimedOut() {
+  setLossCause(LossCause::TimeOut);
+  levelFail_CompleteStatusEvent(false);
+}
 
 void GameplayScript_Handler::levelFail_CompleteStatusEvent(bool temp) {
   startRoutine(levelFail_CompleteStatus(temp));
@@ -449,6 +481,7 @@ engine::Routine GameplayScript_Handler::delayedTotalCoinAdder() {
 
 void GameplayScript_Handler::levelFailedDialoug() {
   setActive(failedScreen, true);
+  if (SoundManager::_SoundManager) SoundManager::_SoundManager->playLevelFailedSound();
   engine().time().setTimeScale(kPausedTimeScale);
   if (FirebaseAnalyticsGameFunctions::instance) FirebaseAnalyticsGameFunctions::instance->lvl_fail();
   requestInterstitial();

@@ -23,6 +23,9 @@
 
 namespace game {
 
+// Why a level was lost, for the failed dialog to say.
+enum class LossCause : std::uint8_t { None, Caught, TimeOut };
+
 class GameplayScript_Handler : public engine::Component {
  public:
   static constexpr const char* kTypeName = "GameplayScript_Handler";
@@ -86,6 +89,8 @@ class GameplayScript_Handler : public engine::Component {
   // --- lifecycle ------------------------------------------------------------------------------
   void awake() override;
   void start() override;
+  // The level waits while the briefing is up; this notices it close.
+  void update() override;
   // The back key opens the pause dialog.
   void afterUpdate() override;
   // The loading bar fills 0.003 per physics step while Isloading is set.
@@ -95,6 +100,9 @@ class GameplayScript_Handler : public engine::Component {
   void spawnLevel(std::int32_t temp);
   LevelModel_Handler* returnLevelModelHandler() const { return currentLevelModel.get(); }
   void ObjectiveDialoug();
+  // The objective dialog of the level's start is up: nothing of the level runs yet.
+  bool briefingOpen() const { return briefingOpen_; }
+  bool paused() const { return paused_; }
 
   // --- buttons, cut-scenes, pause -------------------------------------------------------------
   void playButtonSound();
@@ -129,6 +137,11 @@ class GameplayScript_Handler : public engine::Component {
 
   bool outcomeDecided() const { return outcomeDecided_; }
   bool isLastLevel() const { return selectedLevel >= lastLevelIndex(); }
+  // The cause of the loss that decides the outcome; a later report changes nothing.
+  void setLossCause(LossCause cause);
+  LossCause lossCause() const { return lossCause_; }
+  // The countdown ran out and extra time was not taken: the level is lost for time.
+  void levelTimedOut();
 
  private:
   void clickSound();
@@ -146,6 +159,11 @@ class GameplayScript_Handler : public engine::Component {
   bool primaryObjectives = false;
   std::int32_t totalCoins = 0;
   bool outcomeDecided_ = false;
+  LossCause lossCause_ = LossCause::None;
+  bool briefingOpen_ = false;
+  bool paused_ = false;
+  // Paused or briefed, the level holds still at time scale 0; else it runs at 1.
+  void applyHold();
 };
 
 }  // namespace game

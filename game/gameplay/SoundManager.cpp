@@ -17,6 +17,7 @@ void SoundManager::describe(engine::TypeBuilder<SoundManager>& t) {
       .field("buttonClick", &SoundManager::buttonClick)
       .field("levelFailed", &SoundManager::levelFailed)
       .field("levelComplete", &SoundManager::levelComplete)
+      .field("alert", &SoundManager::alert)
       .field("musicSource", &SoundManager::musicSource)
       .field("sfxSource", &SoundManager::sfxSource)
       .field("levelFail_CompleteSource", &SoundManager::levelFail_CompleteSource)
@@ -31,7 +32,8 @@ void SoundManager::describe(engine::TypeBuilder<SoundManager>& t) {
       .op("playGameplaySounds", static_cast<void (SoundManager::*)(float)>(&SoundManager::playGameplaySounds))
       .op("playButtonClickSound", &SoundManager::playButtonClickSound)
       .op("playLevelFailedSound", &SoundManager::playLevelFailedSound)
-      .op("playLevelCompleteSound", &SoundManager::playLevelCompleteSound);
+      .op("playLevelCompleteSound", &SoundManager::playLevelCompleteSound)
+      .op("playAlertSound", &SoundManager::playAlertSound);
 }
 
 void SoundManager::awake() {
@@ -117,6 +119,10 @@ void SoundManager::playLevelFailedSound() {
 
 void SoundManager::playLevelCompleteSound() {
   playOn(levelFail_CompleteSource.get(), levelComplete, "level-complete jingle");
+}
+
+void SoundManager::playAlertSound() {
+  playOn(sfxSource.get(), alert, "alert");
 }
 
 }  // namespace game

@@ -26,6 +26,8 @@ class SoundManager : public engine::Component {
   std::shared_ptr<engine::AudioClip> buttonClick;
   std::shared_ptr<engine::AudioClip> levelFailed;
   std::shared_ptr<engine::AudioClip> levelComplete;
+  // The sting of a guard seeing the player, on the effects source.
+  std::shared_ptr<engine::AudioClip> alert;
   engine::Ref<engine::AudioSource> musicSource;
   engine::Ref<engine::AudioSource> sfxSource;
   engine::Ref<engine::AudioSource> levelFail_CompleteSource;
@@ -47,6 +49,7 @@ class SoundManager : public engine::Component {
   void playButtonClickSound();
   void playLevelFailedSound();
   void playLevelCompleteSound();
+  void playAlertSound();
 
  private:
   // Plays `clip` on `source` from its start; a missing source or clip is a scene fault, logged.

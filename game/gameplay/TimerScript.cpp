@@ -97,9 +97,11 @@ void TimerScript::afterUpdate() {
   if (!stopTimer) return;
   engine::Image* spinner = gsh ? gsh->spinnerImage.get() : nullptr;
   if (!spinner) return;
-  if (!stopSpinner) spinner->setFillAmount(spinner->fillAmount() + kSpinnerPerFrame);
+  // The indicator counts frames, not time; a paused level's frames must not run the offer out.
+  const bool held = engine().time().timeScale() <= 0.0f;
+  if (!stopSpinner && !held) spinner->setFillAmount(spinner->fillAmount() + kSpinnerPerFrame);
   if (spinner->fillAmount() > kSpinnerFull) {
-    gsh->levelFail_CompleteStatusEvent(false);
+    gsh->levelTimedOut();
     object().setActive(false);
   }
 }

@@ -135,12 +135,16 @@ TEST_F(GameplayLevelsRunTest, LevelZeroIsWonByWalkingBehindTheGuardIntoTheTaskZo
   EXPECT_FALSE(active(start, "Canvas/Hud/Controls/Joystick"));
   EXPECT_FALSE(active(start, "Canvas/Hud/PauseButton"));
   EXPECT_FALSE(active(start, "Canvas/Hud/TimeBar")) << "level 0 has no countdown";
-  Dump playing = dump("win", 20);
-  EXPECT_FALSE(active(playing, "Canvas/ObjectiveDialog"));
+  Dump previewing = dump("win", 20);
+  EXPECT_FALSE(active(previewing, "Canvas/ObjectiveDialog"));
+  EXPECT_FALSE(active(previewing, "Canvas/Hud/Controls/Joystick"))
+      << "the stick waits for the camera's preview";
+  EXPECT_TRUE(active(previewing, "Canvas/Hud/PauseButton"));
+  Dump playing = dump("win", 140);
   EXPECT_TRUE(active(playing, "Canvas/Hud/Controls/Joystick"));
-  EXPECT_TRUE(active(playing, "Canvas/Hud/PauseButton"));
 
-  // The task fills its bar with the stick hidden, then the complete dialog follows.
+  // The task first says what it wants, then fills its bar with the stick hidden, then the
+  // complete dialog follows.
   int taskFrom = -1, taskTo = -1, completeAt = -1;
   for (int f = 0; f <= frames; f += 10) {
     Dump d = dump("win", f);
@@ -149,7 +153,10 @@ TEST_F(GameplayLevelsRunTest, LevelZeroIsWonByWalkingBehindTheGuardIntoTheTaskZo
     if (active(d, "Canvas/Hud/TaskPanel")) {
       if (taskFrom < 0) taskFrom = f;
       taskTo = f;
-      EXPECT_FALSE(active(d, "Canvas/Hud/Controls/Joystick")) << f;
+      EXPECT_EQ(fields(d["Canvas/Hud/TaskPanel/Label"], "Text")["text"], "Hold still…");
+      if (f >= taskFrom + 40) {
+        EXPECT_FALSE(active(d, "Canvas/Hud/Controls/Joystick")) << f;
+      }
     }
     if (completeAt < 0 && active(d, "Canvas/CompleteDialog")) completeAt = f;
   }
@@ -189,7 +196,9 @@ TEST_F(GameplayLevelsRunTest, WalkedIntoTheConeLevelZeroIsLostAndRetriedFromTheS
   EXPECT_FALSE(active(seen, "Player"));
   EXPECT_TRUE(active(seen, "DummyPlayer"));
   EXPECT_FALSE(active(seen, "Canvas/Hud/Controls/Joystick")) << "a seen player has no stick";
-  EXPECT_FALSE(active(seen, "Level0/Guards/Guard1/ViewMesh")) << "the cone goes once he is seen";
+  EXPECT_TRUE(active(seen, "Level0/Guards/Guard1/Alert")) << "the alert mark over the guard";
+  Dump alerted = dump("caught", seenAt + 60);
+  EXPECT_FALSE(active(alerted, "Level0/Guards/Guard1/ViewMesh")) << "the cone goes once the alert is over";
 
   Dump lost = dump("caught", frames);
   EXPECT_TRUE(active(lost, "Canvas/FailedDialog"));
@@ -198,10 +207,10 @@ TEST_F(GameplayLevelsRunTest, WalkedIntoTheConeLevelZeroIsLostAndRetriedFromTheS
   EXPECT_FALSE(lost["$"]["store"].contains("TotalLevelsUnlocked")) << "a loss unlocks nothing";
   EXPECT_NE(log("caught").find("] Lose"), std::string::npos);
 
-  // Retry reloads the scene: level 0 from its start, at full speed.
+  // Retry reloads the scene: level 0 from its start, held by its briefing.
   Dump again = dump("caught", retry + 60);
   EXPECT_EQ(again["$"]["scene"], "Level 3");
-  EXPECT_EQ(again["$"]["timeScale"].get<double>(), 1.0);
+  EXPECT_EQ(again["$"]["timeScale"].get<double>(), 0.0);
   EXPECT_EQ(activeLevels(again), std::vector<std::string>{"Level0"});
   EXPECT_TRUE(active(again, "Player"));
   EXPECT_FALSE(active(again, "Canvas/FailedDialog"));
@@ -212,14 +221,15 @@ TEST_F(GameplayLevelsRunTest, ADragOnTheScreenSteersThePlayerAndADialogSwallowsI
   // Screen pixels from the bottom left: a drag up and to the right, then one on the pause dialog.
   const json events = json::parse(R"([
     {"frame": 10, "click": "Canvas/ObjectiveDialog"},
-    {"frame": 30, "pointer": [540, 700], "button": 0, "action": "down"},
-    {"frame": 32, "pointer": [700, 900]},
-    {"frame": 70, "pointer": [700, 900], "button": 0, "action": "up"},
-    {"frame": 80, "key": "Escape"},
-    {"frame": 90, "pointer": [540, 700], "button": 0, "action": "down"},
-    {"frame": 92, "pointer": [700, 900]}])");
-  run("drag", "--scene \"Level 3\"", events, 100, {29, 60, 100});
-  Dump before = dump("drag", 29), during = dump("drag", 60), paused = dump("drag", 100);
+    {"frame": 150, "pointer": [540, 700], "button": 0, "action": "down"},
+    {"frame": 152, "pointer": [700, 900]},
+    {"frame": 190, "pointer": [700, 900], "button": 0, "action": "up"},
+    {"frame": 200, "key": "Escape"},
+    {"frame": 210, "pointer": [540, 700], "button": 0, "action": "down"},
+    {"frame": 212, "pointer": [700, 900]}])");
+  // The stick is the player's once the camera's preview of the guard is over.
+  run("drag", "--scene \"Level 3\"", events, 220, {149, 180, 220});
+  Dump before = dump("drag", 149), during = dump("drag", 180), paused = dump("drag", 220);
   EXPECT_TRUE(fields(during["Canvas/Hud/Controls/Joystick"], "Joystick")["dragging"].get<bool>());
   const json& from = before["Player"]["position"];
   const json& to = during["Player"]["position"];
@@ -240,7 +250,7 @@ TEST_F(GameplayLevelsRunTest, TheBackKeyPausesResumeGoesOnAndHomeLeavesForTheMai
   run("pause", "--scene \"Level 3\"", events, 200, {25, 35, 45, 200});
   Dump paused = dump("pause", 25), resumed = dump("pause", 35), again = dump("pause", 45);
   EXPECT_TRUE(active(paused, "Canvas/PauseDialog"));
-  EXPECT_EQ(paused["$"]["timeScale"].get<double>(), 0.01);
+  EXPECT_EQ(paused["$"]["timeScale"].get<double>(), 0.0);
   EXPECT_FALSE(active(resumed, "Canvas/PauseDialog"));
   EXPECT_EQ(resumed["$"]["timeScale"].get<double>(), 1.0);
   EXPECT_TRUE(active(again, "Canvas/PauseDialog")) << "the pause button opens it too";

@@ -197,14 +197,15 @@ TEST_F(EnemyWorld, TwoInvestigationsTwoSecondsApartEndThreeSecondsAfterEachCall)
   EXPECT_TRUE(follower->enabled());
 }
 
-TEST_F(EnemyWorld, AnInvestigationEndingDuringAChaseSwitchesTheFollowerOnButTheChaseGoesOn) {
+TEST_F(EnemyWorld, AnInvestigationEndingDuringAChaseLeavesThePatrolOffAndTheChaseGoesOn) {
   start();
   enemy->setTargetPos(e.find("Post"));
   nextSearch();
   ASSERT_TRUE(enemy->isDetected);
   frames(180);
   EXPECT_FALSE(enemy->isTarget);
-  EXPECT_TRUE(enemyObject->getComponent<engine::WaypointFollower>()->enabled());
+  EXPECT_FALSE(enemyObject->getComponent<engine::WaypointFollower>()->enabled());
+  EXPECT_FALSE(enemyObject->getComponent<engine::MovementAnimation>()->enabled());
   EXPECT_EQ(agent().destination(), Vec3(0, 0, 5)) << "the enemy still runs to the player";
 }
 

@@ -48,6 +48,9 @@ struct SceneSetup {
   bool sceneList = false;  // gives the engine a scene manager with "MainMenu" (1), "Level 3", "Level 2"
   bool isLoading = false;
   float extraTime = 15.0f;
+  // The level's objective dialog, which holds the level until it is closed; without it the
+  // level runs from the first frame.
+  bool briefing = false;
 };
 
 // A folder of its own under the system's temporary directory, removed afterwards.
@@ -118,7 +121,7 @@ class GameplayScene {
     auto* controllerObject = make("GameplayController");
     controller = &controllerObject->addComponent<GameplayScript_Handler>();
     controller->Environment = environment;
-    controller->objDialoug = objDialog;
+    if (setup_.briefing) controller->objDialoug = objDialog;
     controller->objText = objText;
     for (auto* b : buttons) controller->gpButtons.emplace_back(b);
     controller->loadingScreen = loadingScreen;

@@ -27,15 +27,18 @@ TEST(Outcome, LossOpensTheFailedDialogTwoScaledSecondsAfterTheReport) {
   EXPECT_EQ(s.logCount("Ads: CallInterstitialAd"), 1);
 }
 
-TEST(Outcome, PauseDuringTheWaitSlowsTheRestToAHundredthOfRealSpeed) {
+TEST(Outcome, PauseDuringTheWaitHoldsTheRestUntilResumed) {
   GameplayScene s;
   s.start();
   s.levels[0]->levelFailed();
   s.frames(60);  // one of the two seconds
   s.controller->pauseGameDialoug();
-  s.frames(5900);  // 98 s of real time, 0.98 s of scaled time
+  s.frames(6000);  // 100 s of real time
   EXPECT_FALSE(s.failedScreen->activeSelf());
-  s.frames(200);
+  s.controller->resumeGameplay();
+  s.frames(58);
+  EXPECT_FALSE(s.failedScreen->activeSelf());
+  s.frames(4);
   EXPECT_TRUE(s.failedScreen->activeSelf());
 }
 

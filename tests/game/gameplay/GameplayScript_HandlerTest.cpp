@@ -38,7 +38,7 @@ struct SpawnCase {
 class LevelSpawn : public ::testing::TestWithParam<SpawnCase> {};
 
 TEST_P(LevelSpawn, ActivatesTheStoredLevelAndShowsItsObjective) {
-  GameplayScene s;
+  GameplayScene s({.briefing = true});
   if (GetParam().storedLevel >= 0) s.store->setInt("SelectedLevel", GetParam().storedLevel);
   s.start();
   const int want = GetParam().expectedLevel;
@@ -64,7 +64,7 @@ TEST(GameplayStart, StartCopiesTheUnlockedLevel) {
 }
 
 TEST(ObjectiveDialoug, SecondCallInTheSameSceneChangesNothing) {
-  GameplayScene s;
+  GameplayScene s({.briefing = true});
   s.start();
   s.objDialog->setActive(false);
   s.objText->text = "closed";
@@ -123,7 +123,7 @@ TEST(Pause, PauseAndResumeSetTheTimeScale) {
   s.start();
   s.controller->pauseGameDialoug();
   EXPECT_TRUE(s.pauseScreen->activeSelf());
-  EXPECT_EQ(s.e.time().timeScale(), 0.01f);
+  EXPECT_EQ(s.e.time().timeScale(), 0.0f);
   EXPECT_EQ(s.logCount("Ads: CallInterstitialAd"), 1);
   EXPECT_EQ(s.sfxSource->playCount(), 1u);
   s.controller->resumeGameplay();
@@ -143,7 +143,7 @@ TEST(Pause, BackKeyTwiceOpensThePauseOnceButClicksAndAsksForAnAdTwice) {
     s.frames(1);
   }
   EXPECT_TRUE(s.pauseScreen->activeSelf());
-  EXPECT_EQ(s.e.time().timeScale(), 0.01f);
+  EXPECT_EQ(s.e.time().timeScale(), 0.0f);
   EXPECT_EQ(s.sfxSource->playCount(), 2u);
   EXPECT_EQ(s.logCount("Ads: CallInterstitialAd"), 2);
 }
@@ -153,7 +153,7 @@ TEST(Pause, WithoutSoundManagerOrAdsEverythingElseStillHappens) {
   s.start();
   s.controller->pauseGameDialoug();
   EXPECT_TRUE(s.pauseScreen->activeSelf());
-  EXPECT_EQ(s.e.time().timeScale(), 0.01f);
+  EXPECT_EQ(s.e.time().timeScale(), 0.0f);
 }
 
 // Counts physics steps alongside the controller.
