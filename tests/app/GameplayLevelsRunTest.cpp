@@ -282,12 +282,23 @@ TEST_F(GameplayLevelsRunTest, OnTheNotchedPhoneEveryControlSitsInAPanelFittedToT
   }
 }
 
+// The gameplay scene of each level, from the game's level table.
+std::string sceneOf(int level) {
+  std::ifstream in(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/levels.json");
+  return json::parse(in)["levels"][level]["scene"].get<std::string>();
+}
+int levelCount() {
+  std::ifstream in(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/levels.json");
+  return static_cast<int>(json::parse(in)["levels"].size());
+}
+
 class EveryLevelTest : public GameplayLevelsRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
   const int level = GetParam();
   const std::string fixture = "win_level" + std::to_string(level) + ".json";
-  const std::string scene = level < 7 ? "Level 3" : "Level 2";
+  const std::string scene = sceneOf(level);
+  const int last = levelCount() - 1;
   const int frames = fixtureFrames(fixture);
   const int next = frames + 10;
   const int end = next + 120;
@@ -307,12 +318,13 @@ TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
   Dump won = dump("level", frames);
   EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
   EXPECT_FALSE(active(won, "Canvas/FailedDialog"));
-  EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], std::to_string(level < 11 ? level + 1 : 11))
+  EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], std::to_string(level < last ? level + 1 : last))
       << "the last level unlocks nothing more";
+  EXPECT_EQ(won["$"]["store"]["LevelWon" + std::to_string(level)], "1") << "the selection marks it won";
 
   Dump after = dump("level", end);
-  if (level < 11) {
-    EXPECT_EQ(after["$"]["scene"], level + 1 < 7 ? "Level 3" : "Level 2");
+  if (level < last) {
+    EXPECT_EQ(after["$"]["scene"], sceneOf(level + 1));
     EXPECT_EQ(after["$"]["store"]["SelectedLevel"], std::to_string(level + 1));
     EXPECT_EQ(activeLevels(after), std::vector<std::string>{"Level" + std::to_string(level + 1)});
   } else {
@@ -320,7 +332,22 @@ TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelTest, ::testing::Range(0, 12),
+// Each level's losing route walks into a guard's cone: the guard sees the player, runs and
+// kicks, and the failed dialog follows (a loss by being seen, not by the countdown).
+TEST_P(EveryLevelTest, IsLostWhenAGuardSeesThePlayer) {
+  const int level = GetParam();
+  const std::string fixture = "caught_level" + std::to_string(level) + ".json";
+  const int frames = fixtureFrames(fixture);
+  run("caught", "--scene \"" + sceneOf(level) + "\" --pref SelectedLevel=" + std::to_string(level),
+      script(fixture), frames, {frames});
+  Dump lost = dump("caught", frames);
+  EXPECT_TRUE(active(lost, "Canvas/FailedDialog"));
+  EXPECT_FALSE(active(lost, "Canvas/CompleteDialog"));
+  EXPECT_FALSE(active(lost, "Canvas/ExtraTimeOffer")) << "lost by being seen, not by the time";
+  EXPECT_NE(log("caught").find("Lose"), std::string::npos) << "a guard reached and kicked the player";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelTest, ::testing::Range(0, levelCount()),
                          [](const auto& p) { return "Level" + std::to_string(p.param); });
 
 TEST_F(GameplayLevelsRunTest, FromTheSplashThroughTheMenusLevelZeroIsPlayedAndWon) {
