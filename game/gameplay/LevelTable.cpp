@@ -23,7 +23,8 @@ using Json = nlohmann::json;
 std::int32_t amount(const Json& v, const std::string& where, const std::string& what) {
   if (!v.is_number_integer()) fail(where, what + " must be a whole number");
   const auto n = v.get<std::int64_t>();
-  if (n < 0 || n > std::numeric_limits<std::int32_t>::max()) fail(where, what + " must be from 0 to 2147483647");
+  if (n < 0 || n > std::numeric_limits<std::int32_t>::max())
+    fail(where, what + " must be from 0 to 2147483647");
   return static_cast<std::int32_t>(n);
 }
 }  // namespace

@@ -18,7 +18,7 @@ namespace game {
 class LevelTable {
  public:
   struct Level {
-    std::string scene;       // name of the gameplay scene in the scene list
+    std::string scene;        // name of the gameplay scene in the scene list
     std::int32_t reward = 0;  // coins paid for each win
   };
 

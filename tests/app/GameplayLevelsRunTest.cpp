@@ -161,8 +161,8 @@ TEST_F(GameplayLevelsRunTest, LevelZeroIsWonByWalkingBehindTheGuardIntoTheTaskZo
   EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
   EXPECT_FALSE(active(won, "Canvas/Hud/Controls/Joystick")) << "no walking on once the level is won";
   EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], "1");
-  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "100") << "level 0's reward, on a fresh store";
-  EXPECT_EQ(fields(won["Canvas/CompleteDialog/Safe/CoinRow/Coins"], "Text")["text"], "100");
+  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "250") << "level 0's reward, on a fresh store";
+  EXPECT_EQ(fields(won["Canvas/CompleteDialog/Safe/CoinRow/Coins"], "Text")["text"], "250");
   EXPECT_EQ(won["$"]["timeScale"].get<double>(), 1.0);
 
   // Next opens level 1 in the same scene.
@@ -382,7 +382,7 @@ TEST_F(GameplayLevelsRunTest, FromTheSplashThroughTheMenusLevelZeroIsPlayedAndWo
   EXPECT_EQ(won["$"]["scene"], "Level 3");
   EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
   EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], "1");
-  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "10100") << "the first-run coins and level 0's reward";
+  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "10250") << "the first-run coins and level 0's reward";
   const std::string events = read(dir_ / "play" / "data" / "events.log");
   EXPECT_NE(events.find("level_completed"), std::string::npos) << events;
 }

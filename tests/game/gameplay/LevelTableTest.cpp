@@ -3,10 +3,10 @@
 #include "game/gameplay/LevelTable.h"
 
 #include <filesystem>
-#include <map>
-#include <set>
 #include <fstream>
+#include <map>
 #include <numeric>
+#include <set>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -59,27 +59,29 @@ TEST_P(LevelTableErrors, NameTheFileAndWhatIsWrong) {
 
 INSTANTIATE_TEST_SUITE_P(
     Mistakes, LevelTableErrors,
-    ::testing::Values(BadCase{R"({"levels": [)", "not valid JSON"}, BadCase{"[]", "one JSON object"},
-                      BadCase{R"({"mainMenuScene": 1})", "\"levels\" must be a list"},
-                      BadCase{R"({"levels": []})", "\"levels\" must be a list"},
-                      BadCase{R"({"levels": [{"reward": 5}]})", "level 0: \"scene\" is missing"},
-                      BadCase{R"({"levels": [{"scene": "A", "reward": 1}, {"scene": "", "reward": 1}]})",
-                              "level 1: \"scene\" must name"},
-                      BadCase{R"({"levels": [{"scene": "A"}]})", "level 0: \"reward\" is missing"},
-                      BadCase{R"({"levels": [{"scene": "A", "reward": -5}]})", "from 0 to 2147483647"},
-                      BadCase{R"({"levels": [{"scene": "A", "reward": 1.5}]})", "whole number"},
-                      BadCase{R"({"levels": [{"scene": "A", "reward": 1, "coins": 2}]})", "unknown key \"coins\""},
-                      BadCase{R"({"levels": [{"scene": "A", "reward": 1}], "prices": []})", "unknown key \"prices\""},
-                      BadCase{R"({"levels": [{"scene": "A", "reward": 1}], "characterPrices": [0, "x"]})",
-                              "character price 1"}));
+    ::testing::Values(
+        BadCase{R"({"levels": [)", "not valid JSON"}, BadCase{"[]", "one JSON object"},
+        BadCase{R"({"mainMenuScene": 1})", "\"levels\" must be a list"},
+        BadCase{R"({"levels": []})", "\"levels\" must be a list"},
+        BadCase{R"({"levels": [{"reward": 5}]})", "level 0: \"scene\" is missing"},
+        BadCase{R"({"levels": [{"scene": "A", "reward": 1}, {"scene": "", "reward": 1}]})",
+                "level 1: \"scene\" must name"},
+        BadCase{R"({"levels": [{"scene": "A"}]})", "level 0: \"reward\" is missing"},
+        BadCase{R"({"levels": [{"scene": "A", "reward": -5}]})", "from 0 to 2147483647"},
+        BadCase{R"({"levels": [{"scene": "A", "reward": 1.5}]})", "whole number"},
+        BadCase{R"({"levels": [{"scene": "A", "reward": 1, "coins": 2}]})", "unknown key \"coins\""},
+        BadCase{R"({"levels": [{"scene": "A", "reward": 1}], "prices": []})", "unknown key \"prices\""},
+        BadCase{R"({"levels": [{"scene": "A", "reward": 1}], "characterPrices": [0, "x"]})",
+                "character price 1"}));
 
-// The game's own data: every level of the table sits at its index in its scene's controller, no
-// scene holds a level the table gives to another, and the level selection has a tile per level.
+// The game's own data: every level of the table sits at its index in its scene's controller, and
+// no scene holds a level the table gives to another.
 TEST(GameLevelTable, EveryLevelIsHeldByTheSceneTheTableNames) {
   const LevelTable t = LevelTable::readFile(kAssets / "levels.json");
   ASSERT_EQ(t.count(), 12);
   std::map<std::string, std::string> files;
-  for (const auto& s : readJson(kAssets / "scenes.json")["scenes"]) files[s["name"]] = s["file"];
+  const nlohmann::json list = readJson(kAssets / "scenes.json");
+  for (const auto& s : list["scenes"]) files[s["name"]] = s["file"];
   std::set<std::string> scenes;
   for (const auto& l : t.levels()) scenes.insert(l.scene);
   for (const std::string& scene : scenes) {
