@@ -58,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadTable{"a_scene_not_in_the_list",
                  R"({"levels": [{"scene": "Start", "reward": 5}, {"scene": "Nowhere", "reward": 5}]})",
                  "level 1: no scene \"Nowhere\" in scenes.json"},
-        BadTable{"a_main_menu_not_in_the_list", R"({"mainMenuScene": 7, "levels": [{"scene": "Start", "reward": 5}]})",
+        BadTable{"a_main_menu_not_in_the_list",
+                 R"({"mainMenuScene": 7, "levels": [{"scene": "Start", "reward": 5}]})",
                  "no scene with build index 7"},
         BadTable{"broken_json", R"({"levels": [{"scene": "Start", "reward": 5})", "not valid JSON"}),
     [](const auto& p) { return std::string(p.param.name); });

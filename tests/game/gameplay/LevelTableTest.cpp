@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <numeric>
 #include <set>
@@ -108,7 +109,17 @@ TEST(GameLevelTable, RewardsGrowAndTheLastCharacterNeedsMostOfAPlaythrough) {
   for (std::size_t i = 1; i < rewards.size(); ++i) EXPECT_GT(rewards[i], rewards[i - 1]) << "level " << i;
   const int playthrough = std::accumulate(rewards.begin(), rewards.end(), 0);
   const auto& prices = t.characterPrices();
-  ASSERT_GE(prices.size(), 5u);
+  // Every character the store shows has a price (one past the end would cost nothing).
+  std::size_t characters = 0;
+  std::function<void(const nlohmann::json&)> find = [&](const nlohmann::json& o) {
+    for (const auto& c : o.value("components", nlohmann::json::array()))
+      if (c["type"] == "SelectionStoreHandler") characters = c["objectSelected"].size();
+    for (const auto& child : o.value("children", nlohmann::json::array())) find(child);
+  };
+  const nlohmann::json store = readJson(kAssets / "scenes/character_store.json");
+  for (const auto& o : store["objects"]) find(o);
+  ASSERT_GT(characters, 0u);
+  ASSERT_GE(prices.size(), characters) << "one price per character of the store";
   EXPECT_EQ(prices[0], 0) << "the first character is owned from the start";
   const int all = std::accumulate(prices.begin(), prices.end(), 0);
   constexpr int kFirstRunGrant = 10000;
