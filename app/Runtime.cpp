@@ -3,6 +3,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/anim/AnimatorControllerAsset.h"
@@ -26,6 +28,7 @@
 #include "engine/ui/UiSystem.h"
 #include "game/GameTypes.h"
 #include "game/gameplay/FeedbackClips.h"
+#include "game/gameplay/LevelTable.h"
 
 namespace app {
 
@@ -76,6 +79,22 @@ void installPlatform(engine::Engine& e, const RuntimeConfig& config, const Build
   for (const auto& [name, url] : pages)
     if (!url->empty()) app.addPage(name, *url);
 }
+// The game's level table, when the assets carry one; every level's scene must be in the scene
+// list, so a misspelt name stops the run here instead of when that level is picked.
+void installLevelTable(engine::Engine& e, const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return;
+  game::LevelTable table = game::LevelTable::readFile(file);
+  const engine::SceneList& list = engine::SceneManager::of(e).list();
+  for (int i = 0; i < table.count(); ++i)
+    if (!list.find(*table.sceneOf(i)))
+      throw std::runtime_error(file.string() + ": level " + std::to_string(i) + ": no scene \"" +
+                               *table.sceneOf(i) + "\" in scenes.json");
+  if (!list.find(std::to_string(table.mainMenuIndex())))
+    throw std::runtime_error(file.string() + ": \"mainMenuScene\": no scene with build index " +
+                             std::to_string(table.mainMenuIndex()) + " in scenes.json");
+  game::LevelTable::install(e, std::move(table));
+}
 }  // namespace
 
 Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
@@ -100,6 +119,7 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   installPlatform(e, config, settings_);
   e.emplaceService<engine::SceneManager>(e, config.assetsRoot,
                                          engine::SceneList::read(config.assetsRoot / "scenes.json"));
+  installLevelTable(e, config.assetsRoot / "levels.json");
 }
 
 Runtime::~Runtime() {

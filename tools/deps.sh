@@ -37,6 +37,8 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb
   xauth
+  # tools/level-report
+  python3
   # formatting and static checks
   clang-format
   clang-tidy

@@ -10,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
 #include "game/Prefs.h"
+#include "game/gameplay/LevelTable.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/services/AdsManager_Vk.h"
@@ -21,13 +22,13 @@ namespace {
 constexpr const char* kSelectedLevel = "SelectedLevel";
 constexpr const char* kLevelsUnlocked = "TotalLevelsUnlocked";
 constexpr const char* kComingFromGP = "ComingFromGP";
+constexpr const char* kLevelWonPrefix = "LevelWon";
 // The failed dialog keeps the world creeping on behind it; a pause or a briefing holds it.
 constexpr float kPausedTimeScale = 0.01f;
 constexpr float kLoadingFillPerStep = 0.003f;
 constexpr double kOutcomeWait = 2.0;
 constexpr double kCoinStepWait = 0.01;
 constexpr std::int64_t kCoinStep = 25;
-constexpr int kMainMenuIndex = 1;
 constexpr float kGameplayMusicVolume = 0.65f;
 
 void setActive(const engine::Ref<engine::SceneObject>& object, bool on) {
@@ -37,8 +38,9 @@ void setActive(const engine::Ref<engine::SceneObject>& object, bool on) {
 
 engine::Ref<GameplayScript_Handler> GameplayScript_Handler::gsh;
 
-std::string_view GameplayScript_Handler::levelSceneName(std::int32_t levelIndex) {
-  return levelIndex < 7 ? "Level 3" : "Level 2";
+const std::string* GameplayScript_Handler::levelSceneName(const engine::Engine& e, std::int32_t levelIndex) {
+  const LevelTable* table = LevelTable::find(e);
+  return table ? table->sceneOf(levelIndex) : nullptr;
 }
 
 void GameplayScript_Handler::describe(engine::TypeBuilder<GameplayScript_Handler>& t) {
@@ -168,6 +170,13 @@ void GameplayScript_Handler::spawnLevel(std::int32_t temp) {
   if (!level) return;
   level->setActive(true);
   currentLevelModel = level->getComponent<LevelModel_Handler>();
+  // The camera's start preview shows `enemies` entry 0; each level previews its own first guard,
+  // so levels sharing a scene need not start a guard on the same spot.
+  const engine::SceneObject* guards = currentLevelModel ? currentLevelModel->enemies.get() : nullptr;
+  if (engine::SceneObject* first = guards ? guards->child(0) : nullptr) {
+    if (enemies.empty()) enemies.emplace_back();
+    enemies.front() = first;
+  }
 }
 
 void GameplayScript_Handler::ObjectiveDialoug() {
@@ -270,7 +279,7 @@ void GameplayScript_Handler::home() {
   setActive(loadingScreen, true);
   engine().time().setTimeScale(1.0f);
   if (engine::SceneManager* scenes = engine::SceneManager::find(engine())) {
-    scenes->loadSceneAsync(kMainMenuIndex);
+    scenes->loadSceneAsync(LevelTable::mainMenuIndexOf(engine()));
   } else {
     engine().log().error("GameplayScript_Handler: no scene manager, the main menu cannot be loaded");
   }
@@ -450,6 +459,8 @@ void GameplayScript_Handler::levelCompleteDialoug() {
   // level without paying for this one.
   engine::ProgressBatch batch;
   unlockStep(batch);
+  // The level selection marks won levels; the unlock key alone cannot tell a win from a skip.
+  batch.setInt(kLevelWonPrefix + std::to_string(selectedLevel), 1);
   StoreScriptHandler* coins = StoreScriptHandler::storeScript.get();
   std::int32_t reward = 0;
   if (coins) {
@@ -491,9 +502,17 @@ bool GameplayScript_Handler::goToNextLevel() {
   auto& store = prefs(*this);
   const std::int32_t selected = store.getInt(kSelectedLevel, 0);
   if (selected >= lastLevelIndex()) return false;
+  // Without a scene for the next level the player goes home rather than into a level that the
+  // stored index does not match.
+  const std::string* scene = levelSceneName(engine(), selected + 1);
+  if (!scene) {
+    engine().log().error("GameplayScript_Handler: the level table names no scene for level " +
+                         std::to_string(selected + 1) + "; going to the main menu");
+    return false;
+  }
   store.setInt(kSelectedLevel, selected + 1);
   if (engine::SceneManager* scenes = engine::SceneManager::find(engine())) {
-    scenes->loadScene(levelSceneName(selected + 1));
+    scenes->loadScene(*scene);
   } else {
     engine().log().error("GameplayScript_Handler: no scene manager, the next level cannot be loaded");
   }

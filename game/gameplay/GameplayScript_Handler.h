@@ -31,8 +31,9 @@ class GameplayScript_Handler : public engine::Component {
   static constexpr const char* kTypeName = "GameplayScript_Handler";
   static void describe(engine::TypeBuilder<GameplayScript_Handler>& t);
 
-  // The gameplay scene that holds a level: "Level 3" for indices 0 to 6, "Level 2" from 7 on.
-  static std::string_view levelSceneName(std::int32_t levelIndex);
+  // The gameplay scene that holds a level, from the engine's level table; nullptr when the table
+  // has no such level (or there is no table).
+  static const std::string* levelSceneName(const engine::Engine& e, std::int32_t levelIndex);
 
   static engine::Ref<GameplayScript_Handler> gsh;
 

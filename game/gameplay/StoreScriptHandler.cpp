@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "game/Prefs.h"
+#include "game/gameplay/LevelTable.h"
 
 namespace game {
 
@@ -39,6 +40,12 @@ void StoreScriptHandler::describe(engine::TypeBuilder<StoreScriptHandler>& t) {
 }
 
 void StoreScriptHandler::awake() {
+  // The game's level table is the one source of rewards and prices where there is one; a scene's
+  // own tables serve scenes run without it.
+  if (const LevelTable* table = LevelTable::find(engine())) {
+    rewardPerLevels = table->rewards();
+    if (!table->characterPrices().empty()) costOfProduct = table->characterPrices();
+  }
   if (!storeScript) {
     storeScript = this;
   } else {

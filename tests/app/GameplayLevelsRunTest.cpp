@@ -169,8 +169,8 @@ TEST_F(GameplayLevelsRunTest, LevelZeroIsWonByWalkingBehindTheGuardIntoTheTaskZo
   EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
   EXPECT_FALSE(active(won, "Canvas/Hud/Controls/Joystick")) << "no walking on once the level is won";
   EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], "1");
-  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "100") << "level 0's reward, on a fresh store";
-  EXPECT_EQ(fields(won["Canvas/CompleteDialog/Safe/CoinRow/Coins"], "Text")["text"], "100");
+  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "250") << "level 0's reward, on a fresh store";
+  EXPECT_EQ(fields(won["Canvas/CompleteDialog/Safe/CoinRow/Coins"], "Text")["text"], "250");
   EXPECT_EQ(won["$"]["timeScale"].get<double>(), 1.0);
 
   // Next opens level 1 in the same scene.
@@ -293,12 +293,23 @@ TEST_F(GameplayLevelsRunTest, OnTheNotchedPhoneEveryControlSitsInAPanelFittedToT
   }
 }
 
+// The gameplay scene of each level, from the game's level table.
+std::string sceneOf(int level) {
+  std::ifstream in(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/levels.json");
+  return json::parse(in)["levels"][level]["scene"].get<std::string>();
+}
+int levelCount() {
+  std::ifstream in(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/levels.json");
+  return static_cast<int>(json::parse(in)["levels"].size());
+}
+
 class EveryLevelTest : public GameplayLevelsRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
   const int level = GetParam();
   const std::string fixture = "win_level" + std::to_string(level) + ".json";
-  const std::string scene = level < 7 ? "Level 3" : "Level 2";
+  const std::string scene = sceneOf(level);
+  const int last = levelCount() - 1;
   const int frames = fixtureFrames(fixture);
   const int next = frames + 10;
   const int end = next + 120;
@@ -318,12 +329,13 @@ TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
   Dump won = dump("level", frames);
   EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
   EXPECT_FALSE(active(won, "Canvas/FailedDialog"));
-  EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], std::to_string(level < 11 ? level + 1 : 11))
+  EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], std::to_string(level < last ? level + 1 : last))
       << "the last level unlocks nothing more";
+  EXPECT_EQ(won["$"]["store"]["LevelWon" + std::to_string(level)], "1") << "the selection marks it won";
 
   Dump after = dump("level", end);
-  if (level < 11) {
-    EXPECT_EQ(after["$"]["scene"], level + 1 < 7 ? "Level 3" : "Level 2");
+  if (level < last) {
+    EXPECT_EQ(after["$"]["scene"], sceneOf(level + 1));
     EXPECT_EQ(after["$"]["store"]["SelectedLevel"], std::to_string(level + 1));
     EXPECT_EQ(activeLevels(after), std::vector<std::string>{"Level" + std::to_string(level + 1)});
   } else {
@@ -334,7 +346,22 @@ TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelTest, ::testing::Range(0, 12),
+// Each level's losing route walks into a guard's cone: the guard sees the player, runs and
+// kicks, and the failed dialog follows (a loss by being seen, not by the countdown).
+TEST_P(EveryLevelTest, IsLostWhenAGuardSeesThePlayer) {
+  const int level = GetParam();
+  const std::string fixture = "caught_level" + std::to_string(level) + ".json";
+  const int frames = fixtureFrames(fixture);
+  run("caught", "--scene \"" + sceneOf(level) + "\" --pref SelectedLevel=" + std::to_string(level),
+      script(fixture), frames, {frames});
+  Dump lost = dump("caught", frames);
+  EXPECT_TRUE(active(lost, "Canvas/FailedDialog"));
+  EXPECT_FALSE(active(lost, "Canvas/CompleteDialog"));
+  EXPECT_FALSE(active(lost, "Canvas/ExtraTimeOffer")) << "lost by being seen, not by the time";
+  EXPECT_NE(log("caught").find("Lose"), std::string::npos) << "a guard reached and kicked the player";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelTest, ::testing::Range(0, levelCount()),
                          [](const auto& p) { return "Level" + std::to_string(p.param); });
 
 TEST_F(GameplayLevelsRunTest, FromTheSplashThroughTheMenusLevelZeroIsPlayedAndWon) {
@@ -369,7 +396,7 @@ TEST_F(GameplayLevelsRunTest, FromTheSplashThroughTheMenusLevelZeroIsPlayedAndWo
   EXPECT_EQ(won["$"]["scene"], "Level 3");
   EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
   EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], "1");
-  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "10100") << "the first-run coins and level 0's reward";
+  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "10250") << "the first-run coins and level 0's reward";
   const std::string events = read(dir_ / "play" / "data" / "events.log");
   EXPECT_NE(events.find("level_completed"), std::string::npos) << events;
 }

@@ -22,6 +22,7 @@
 #include "game/GameTypes.h"
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/LevelModel_Handler.h"
+#include "game/gameplay/LevelTable.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/gameplay/TimerScript.h"
@@ -231,6 +232,13 @@ class GameplayScene {
       list.add({index, name, file});
     }
     e.emplaceService<engine::SceneManager>(e, folder_->path(), std::move(list));
+    // The level table of the game before it became data: levels 0 to 6 in "Level 3", the rest in
+    // "Level 2".
+    std::string table;
+    for (int i = 0; i < 13; ++i)
+      table += std::string(i ? ", " : "") + R"({"scene": ")" + (i < 7 ? "Level 3" : "Level 2") +
+               R"(", "reward": )" + std::to_string(100 + 10 * i) + "}";
+    LevelTable::install(e, LevelTable::parse(R"({"levels": [)" + table + "]}", "test table"));
   }
 
   SceneSetup setup_;

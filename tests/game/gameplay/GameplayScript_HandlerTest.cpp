@@ -56,6 +56,33 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelSpawn,
                                            SpawnCase{"last", 2, 2}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The camera previews `enemies` entry 0 at the start; levels that share a scene each preview
+// their own first guard. A level without guards leaves the scene's entry.
+TEST(GameplayStart, TheStartedLevelsFirstGuardIsTheOneTheCameraPreviews) {
+  GameplayScene s;
+  s.store->setInt("SelectedLevel", 1);
+  s.build();
+  auto& sceneGuard = s.e.createObject("SceneGuard", s.environment);
+  s.controller->enemies = {&sceneGuard};
+  auto& guards = s.e.createObject("Guards", &s.levels[1]->object());
+  auto& first = s.e.createObject("Guard1", &guards);
+  s.e.createObject("Guard2", &guards);
+  s.levels[1]->enemies = &guards;
+  s.activate();
+  s.frames(1);
+  ASSERT_EQ(s.controller->enemies.size(), 1u);
+  EXPECT_EQ(s.controller->enemies.front().get(), &first);
+
+  GameplayScene other;
+  other.store->setInt("SelectedLevel", 2);
+  other.build();
+  auto& kept = other.e.createObject("SceneGuard", other.environment);
+  other.controller->enemies = {&kept};
+  other.activate();
+  other.frames(1);
+  EXPECT_EQ(other.controller->enemies.front().get(), &kept);
+}
+
 TEST(GameplayStart, StartCopiesTheUnlockedLevel) {
   GameplayScene s;
   s.store->setInt("TotalLevelsUnlocked", 2);
