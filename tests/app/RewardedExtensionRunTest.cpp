@@ -56,18 +56,18 @@ TEST_F(RewardedExtensionRunTest, ARewardedVideoFromTheOfferAddsTheTimeAndHidesTh
   std::string cmd = std::string(SIGHTLINE_BINARY_DIR) +
                     "/sightline --headless --quiet --network online --assets " +
                     std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " + (dir_ / "data").string() +
-                    " --pref TotalLevelsUnlocked=1 --frames 2461 --input " + input + " --log " +
+                    " --pref TotalLevelsUnlocked=1 --frames 2829 --input " + input + " --log " +
                     (dir_ / "log.txt").string();
-  for (int f : {1171, 2461})
+  for (int f : {1539, 2829})
     cmd += " --dump " + std::to_string(f) + ":" + (dir_ / ("d" + std::to_string(f) + ".json")).string();
   ASSERT_EQ(std::system((cmd + " > " + (dir_ / "out.txt").string() + " 2>&1").c_str()), 0) << read("out.txt");
 
-  const json offered = dump(1171);
+  const json offered = dump(1539);
   EXPECT_EQ(offered["scene"], "Level 3");
   EXPECT_TRUE(active(offered, "Canvas/ExtraTimeOffer")) << "the time ran out and the offer is up";
   EXPECT_EQ(timerText(offered), "Time Left: 00:00");
 
-  const json after = dump(2461);
+  const json after = dump(2829);
   EXPECT_FALSE(active(after, "Canvas/ExtraTimeOffer")) << "the reward hides the offer";
   EXPECT_FALSE(active(after, "Canvas/FailedDialog")) << "the level goes on";
   EXPECT_NE(timerText(after), "Time Left: 00:00") << "the reward added time";

@@ -72,17 +72,19 @@ std::vector<int> range(int from, int to) {
 
 const char* const kGuard = "Level0/Guards/Guard1";
 const char* const kCone = "Level0/Guards/Guard1/ViewMesh";
+// The last frame of the caught run: the failed dialog is up by then.
+constexpr int kLast = 560;
 
 TEST_F(SeenFeedbackRunTest, TheSightingTheRunTheKickAndTheDialogReadInOrder) {
-  // Straight up into the guard's cone, as tests/app/fixtures/levels/caught_level0.json walks.
+  // Straight up the yard into the guard's cone from far enough away that he has to run.
   const json events = json::parse(R"([
     {"frame": 10, "click": "Canvas/ObjectiveDialog"},
     {"frame": 12, "axis": "Vertical", "value": 1},
     {"frame": 150, "axis": "Vertical", "value": 0}])");
-  run(events, 420, range(60, 420));
+  run(events, kLast, range(60, kLast));
 
   int seenAt = -1, kickAt = -1, fallAt = -1, failedAt = -1;
-  for (int f = 60; f <= 420; ++f) {
+  for (int f = 60; f <= kLast; ++f) {
     auto d = dump(f);
     if (seenAt < 0 && fields(d[kGuard], "Enemy")["isDetected"].get<bool>()) seenAt = f;
     if (kickAt < 0 && d["DummyEnemy"]["activeSelf"].get<bool>()) kickAt = f;
@@ -116,19 +118,22 @@ TEST_F(SeenFeedbackRunTest, TheSightingTheRunTheKickAndTheDialogReadInOrder) {
   EXPECT_GT(own, 10) << "it flashes";
   EXPECT_NE(read(dir_ / "run.log").find("Player"), std::string::npos) << "the seen object is logged";
 
-  // Then the cut to the guard and the run, faster than the patrol.
-  auto running = dump(seenAt + 60);
+  // Then the cut to the guard and the run, faster than the patrol, before the kick.
+  int runAt = -1;
+  for (int f = seenAt; f < kickAt && runAt < 0; ++f)
+    if (fields(dump(f)[kGuard], "AnimationController")["state"] == "Run") runAt = f;
+  ASSERT_GT(runAt, seenAt) << "the guard runs to the player";
+  auto running = dump(runAt);
   EXPECT_FALSE(running[kCone]["activeSelf"].get<bool>());
   EXPECT_EQ(fields(running["CameraRig/Camera"], "CameraFollow")["player"], kGuard);
   EXPECT_FALSE(fields(running[kGuard], "NavAgent")["isStopped"].get<bool>());
   EXPECT_GT(fields(running[kGuard], "NavAgent")["speed"].get<float>(), 2.0f * patrolSpeed);
-  EXPECT_EQ(fields(running[kGuard], "AnimationController")["state"], "Run");
 
   // The caught player stands up to the kick and falls at it; the dialog says why.
   for (int f = seenAt; f < fallAt; ++f)
     ASSERT_EQ(fields(dump(f)["DummyPlayer/Figure"], "AnimationController")["state"], "Stand") << f;
   EXPECT_EQ(fields(dump(fallAt)["CameraRig/Camera"], "CameraFollow")["player"], "DummyPlayer/Figure");
-  auto failed = dump(420);
+  auto failed = dump(kLast);
   EXPECT_EQ(fields(failed["Canvas/FailedDialog/Safe/Text"], "Text")["text"],
             "You were seen! Stay out of the yellow cones!");
 }

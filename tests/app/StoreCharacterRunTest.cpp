@@ -77,7 +77,7 @@ TEST_F(StoreCharacterRunTest, TheCharacterBoughtAndSelectedInTheStoreIsThePlayer
   EXPECT_EQ(dump(70)["scene"], "CharacterStore");
   const json bought = dump(88);
   EXPECT_EQ(bought["store"]["UnlockedPlayer2"], "1");
-  EXPECT_EQ(bought["store"]["TotalCoinsEarned"], "8500") << "10000 less the third character's 1500";
+  EXPECT_EQ(bought["store"]["TotalCoinsEarned"], "8000") << "10000 less the third character's 2000";
   EXPECT_EQ(dump(120)["store"]["currentSelectedPlayer"], "2");
 
   const json level = dump(200);
@@ -116,8 +116,8 @@ TEST_F(StoreCharacterRunTest, TheCaughtDummyAndBothGameplayScenesWearTheSelected
   const json* dummy = object(caught, "DummyPlayer");
   ASSERT_NE(dummy, nullptr);
   ASSERT_TRUE((*dummy)["activeSelf"].get<bool>()) << "the caught sequence is on by frame 300";
-  EXPECT_EQ(figureColor(caught, "DummyPlayer"), json::parse("[0.3, 0.3, 0.36, 1]"));
-  EXPECT_NE(object(caught, "DummyPlayer/Hat"), nullptr);
+  EXPECT_EQ(figureColor(caught, "DummyPlayer/Figure"), json::parse("[0.3, 0.3, 0.36, 1]"));
+  EXPECT_NE(object(caught, "DummyPlayer/Figure/Hat"), nullptr);
 
   ASSERT_EQ(
       run("--scene \"Level 2\" --pref SelectedLevel=7 --pref currentSelectedPlayer=4 --frames 5" + dumpAt(5)),

@@ -241,7 +241,7 @@ TEST_F(StoreTroubleRunTest, ASecondCopyOnTheSameDataDirectoryNeitherLosesNorDoub
   EXPECT_NE(two.find("another copy of the game is using the data directory"), std::string::npos) << two;
   const json values = store(data, "after");
   EXPECT_EQ(values["TotalLevelsUnlocked"], "1");
-  EXPECT_EQ(values["TotalCoinsEarned"], "10100") << "one win paid once: " << values.dump();
+  EXPECT_EQ(values["TotalCoinsEarned"], "10250") << "one win paid once: " << values.dump();
 }
 
 }  // namespace

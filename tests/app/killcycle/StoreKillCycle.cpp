@@ -23,6 +23,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <spawn.h>
 #include <sqlite3.h>
@@ -60,12 +61,23 @@ const char* scenarioName(Scenario s) {
   return "?";
 }
 
-// Level 0's reward and character 1's price in the game's scenes, and the first-run grant.
+// The first-run grant and the balances each scenario starts from; level 0's reward and character
+// 1's price come from the game's level table, so a change of the economy needs no edit here.
 constexpr std::int64_t kFirstRunCoins = 10000;
 constexpr std::int64_t kWinStartCoins = 5000;
-constexpr std::int64_t kLevel0Reward = 100;
 constexpr std::int64_t kPurchaseStartCoins = 2000;
-constexpr std::int64_t kCharacter1Price = 500;
+std::int64_t level0Reward = 0;
+std::int64_t character1Price = 0;
+
+// Reads level 0's reward and character 1's price from assets/levels.json; false when it cannot.
+bool readEconomy(const std::filesystem::path& assets) {
+  std::ifstream in(assets / "levels.json");
+  const nlohmann::json table = nlohmann::json::parse(in, nullptr, false);
+  if (table.is_discarded() || !table.contains("levels") || !table.contains("characterPrices")) return false;
+  level0Reward = table["levels"].at(0).value("reward", std::int64_t{0});
+  character1Price = table["characterPrices"].at(1).get<std::int64_t>();
+  return level0Reward > 0 && character1Price > 0;
+}
 
 std::int64_t get(const Values& v, const std::string& key) {
   const auto it = v.find(key);
@@ -246,13 +258,13 @@ std::string violation(Scenario s, const Values& v) {
     case Scenario::Win: {
       const auto unlocked = get(v, "TotalLevelsUnlocked");
       if (unlocked == 0 && coins == kWinStartCoins) return {};
-      if (unlocked == 1 && coins == kWinStartCoins + kLevel0Reward) return {};
+      if (unlocked == 1 && coins == kWinStartCoins + level0Reward) return {};
       return text("unlocked " + std::to_string(unlocked));
     }
     case Scenario::Purchase: {
       const auto owned = get(v, "UnlockedPlayer1");
       if (owned == 0 && coins == kPurchaseStartCoins) return {};
-      if (owned == 1 && coins == kPurchaseStartCoins - kCharacter1Price) return {};
+      if (owned == 1 && coins == kPurchaseStartCoins - character1Price) return {};
       return text("character 1 owned " + std::to_string(owned));
     }
   }
@@ -344,6 +356,11 @@ int main(int argc, char** argv) {
     }
   } catch (const std::exception&) {
     std::cerr << "store_kill_cycle: numbers expected for --cycles, --jobs and --seed\n";
+    return 2;
+  }
+  if (!readEconomy(o.assets)) {
+    std::cerr << "store_kill_cycle: no level 0 reward or character 1 price in " << o.assets
+              << "/levels.json\n";
     return 2;
   }
   if (o.seed == 0) o.seed = static_cast<std::uint64_t>(Clock::now().time_since_epoch().count());
