@@ -35,8 +35,9 @@ TEST(AnimationAssetText, BadControllerTextIsRefusedNamingTheFile) {
     }
   }
   EXPECT_THROW((void)AnimatorControllerAsset::readFile("/dev/zero"), AnimatorControllerError);
-  EXPECT_EQ(AnimatorControllerAsset::parse(R"({"states": [{"name": "Idle"}]})", "ok", "ok.json")->states().size(),
-            1u);
+  EXPECT_EQ(
+      AnimatorControllerAsset::parse(R"({"states": [{"name": "Idle"}]})", "ok", "ok.json")->states().size(),
+      1u);
 }
 
 TEST(AnimationAssetText, BadTimelineTextIsRefusedNamingTheFile) {
