@@ -58,6 +58,24 @@ struct Parser {
   std::size_t objects = 0;
   std::vector<std::string> expanding;  // the templates being expanded, outermost first
 
+  std::size_t bytes = 0;
+
+  // Names the templates being expanded, which is where a blow-up comes from.
+  std::string blame() const {
+    if (expanding.empty()) return "";
+    std::string what = "; template '" + expanding.front() + "' expands to too many (";
+    for (std::size_t i = 0; i < expanding.size(); ++i) what += (i ? " > " : "") + expanding[i];
+    return what + ")";
+  }
+
+  void charge(std::size_t n, const Source& src, const Json& near, const std::string& label) {
+    bytes += n;
+    if (bytes > kMaxSceneDefinitionBytes)
+      fail(src, near, label, "",
+           "the scene's objects would take more than " + std::to_string(kMaxSceneDefinitionBytes >> 20) +
+               " MB" + blame());
+  }
+
   [[noreturn]] void fail(const Source& s, const Json& near, const std::string& label,
                          const std::string& field, const std::string& what) const {
     std::string object = label;
@@ -90,15 +108,10 @@ struct Parser {
     if (depth >= kMaxHierarchyDepth)
       fail(src, in, label, "children",
            "the hierarchy is deeper than " + std::to_string(kMaxHierarchyDepth) + " levels");
-    if (++objects > kMaxSceneObjects) {
-      std::string what = "the scene builds more than " + std::to_string(kMaxSceneObjects) + " objects";
-      if (!expanding.empty()) {
-        what += "; template '" + expanding.front() + "' expands to too many (";
-        for (std::size_t i = 0; i < expanding.size(); ++i) what += (i ? " > " : "") + expanding[i];
-        what += ")";
-      }
-      fail(src, in, label, "template", what);
-    }
+    if (++objects > kMaxSceneObjects)
+      fail(src, in, label, "template",
+           "the scene builds more than " + std::to_string(kMaxSceneObjects) + " objects" + blame());
+    charge(sizeof(ObjectDef) + 2 * label.size(), src, in, label);
 
     ObjectDef def;
     def.label = label;
@@ -133,6 +146,7 @@ struct Parser {
       expanding.pop_back();
     }
     if (!def.id.empty()) def.label = "'" + def.id + "'";
+    charge(def.name.size() + def.tag.size() + def.id.size() + def.label.size(), src, in, label);
     return def;
   }
 
@@ -184,7 +198,7 @@ struct Parser {
   }
 
   ComponentDef component(const Json& c, const Source& src, const Json& owner, const std::string& label,
-                         const std::string& scope) const {
+                         const std::string& scope) {
     const Json* type = member(c, "type");
     if (!type || !type->is_string())
       fail(src, c.is_object() ? c : owner, label, "components",
@@ -203,6 +217,10 @@ struct Parser {
       }
       def.fields.push_back({it.key(), &*it, {}});
     }
+    std::size_t size = sizeof(ComponentDef) + def.type.size() + def.scope.size() + def.origin.size() +
+                       def.templateName.size();
+    for (const FieldValue& f : def.fields) size += sizeof(FieldValue) + f.name.size();
+    charge(size, src, c.is_object() ? c : owner, label);
     return def;
   }
 
@@ -217,7 +235,7 @@ struct Parser {
   // "overrides": {"Type": {fields}} sets fields of the instance root's component, {"childId/Type":
   // {fields}} those of a child's.
   void applyOverrides(ObjectDef& root, const Json& overrides, const Source& src, const Json& in,
-                      const std::string& inner, const std::string& label) const {
+                      const std::string& inner, const std::string& label) {
     if (!overrides.is_object())
       fail(src, in, label, "overrides", "expected an object of component type -> fields");
     const std::string origin = at(*src.file, *src.doc, overrides);
@@ -249,6 +267,7 @@ struct Parser {
         if (f.key() == "type")
           fail(src, in, label, "overrides." + key + ".type", "an override cannot change a component's type");
         FieldValue value{f.key(), &*f, origin};
+        charge(sizeof(FieldValue) + value.name.size() + origin.size(), src, in, label);
         bool replaced = false;
         for (FieldValue& existing : component->fields)
           if (existing.name == value.name) {
