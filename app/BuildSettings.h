@@ -24,8 +24,11 @@ struct BuildSettings {
   // a show asked for sooner is answered as capped. 0: every request may show.
   double interstitialPacing = 60.0;
 
-  // Reads the file; unknown keys, wrong types and a negative pacing are errors (std::runtime_error naming the
-  // key).
+  // Parses the settings text; unknown keys, wrong types, duplicate keys and a negative pacing
+  // are errors (std::runtime_error naming `label` and the key).
+  static BuildSettings parse(const std::string& text, const std::string& label);
+  // Reads the file; a missing file gives the defaults, anything else that is not a readable
+  // regular file is an error naming it.
   static BuildSettings read(const std::filesystem::path& file);
 };
 
