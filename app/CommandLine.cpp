@@ -150,7 +150,8 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   }
   if (!adPacing.empty()) {
     double pacing = 0.0;
-    if (!parseNumber("--ad-pacing", adPacing, 0.0, 1e9, pacing, error)) return UsageError{"sightline: " + error};
+    if (!parseNumber("--ad-pacing", adPacing, 0.0, 1e9, pacing, error))
+      return UsageError{"sightline: " + error};
     o.adPacing = pacing;
   }
   // A headless run without --frames runs its default; a window without it runs until closed.

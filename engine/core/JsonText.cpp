@@ -6,6 +6,8 @@
 #include <cfloat>
 #include <cmath>
 #include <iterator>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace engine {
@@ -31,6 +33,18 @@ std::string plainJsonMessage(const std::exception& e) {
     if (const auto close = what.find("] "); close != std::string::npos) what = what.substr(close + 2);
   if (what.rfind("parse error", 0) == 0)
     if (const auto colon = what.find(": "); colon != std::string::npos) what = what.substr(colon + 2);
+  // The library quotes everything it read of the bad token, which for a long broken string or a
+  // run of blank lines is kilobytes; the line and column already say where, so a start is enough.
+  constexpr std::size_t kShownToken = 40;
+  constexpr std::string_view kLastRead = "; last read: '";
+  if (const auto at = what.find(kLastRead); at != std::string::npos) {
+    const std::size_t from = at + kLastRead.size();
+    const std::size_t end = what.rfind('\'');
+    if (end != std::string::npos && end >= from && end - from > kShownToken)
+      what = what.substr(0, from + kShownToken) + "...'" + what.substr(end + 1);
+  }
+  constexpr std::size_t kShownMessage = 300;
+  if (what.size() > kShownMessage) what = what.substr(0, kShownMessage - 3) + "...";
   return what;
 }
 

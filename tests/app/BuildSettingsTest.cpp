@@ -59,11 +59,12 @@ TEST(BuildSettings, ADirectoryInPlaceOfTheFileIsNamed) {
 
 TEST(BuildSettings, PacingIsANumberOfSecondsWithADefaultOfAMinute) {
   EXPECT_DOUBLE_EQ(BuildSettings::parse(R"({"startScene": "1"})", "s.json").interstitialPacing, 60.0);
-  EXPECT_DOUBLE_EQ(BuildSettings::parse(R"({"interstitialPacing": 15.5})", "s.json").interstitialPacing, 15.5);
+  EXPECT_DOUBLE_EQ(BuildSettings::parse(R"({"interstitialPacing": 15.5})", "s.json").interstitialPacing,
+                   15.5);
   EXPECT_DOUBLE_EQ(BuildSettings::parse(R"({"interstitialPacing": 0})", "s.json").interstitialPacing, 0.0);
-  EXPECT_DOUBLE_EQ(
-      BuildSettings::read(std::filesystem::path(SIGHTLINE_SOURCE_DIR) / "assets/settings.json").interstitialPacing,
-      60.0);
+  EXPECT_DOUBLE_EQ(BuildSettings::read(std::filesystem::path(SIGHTLINE_SOURCE_DIR) / "assets/settings.json")
+                       .interstitialPacing,
+                   60.0);
   for (const std::string bad : {R"({"interstitialPacing": "60"})", R"({"interstitialPacing": -1})",
                                 R"({"interstitialPacing": null})"}) {
     try {

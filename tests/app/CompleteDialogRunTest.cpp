@@ -29,7 +29,7 @@ class CompleteDialogRunTest : public ::testing::Test {
     const std::string fixture = std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures/levels/win_level" +
                                 std::to_string(level) + ".json";
     std::ifstream in(fixture);
-    const int frames = json::parse(in)["frames"].get<int>() + 90;  // and the count-up
+    const int frames = json::parse(in)["_frames"].get<int>() + 90;  // and the count-up
     const fs::path dump = dir_ / ("won" + std::to_string(level) + ".json");
     const std::string cmd =
         std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +

@@ -55,7 +55,7 @@ class GameplayLevelsRunTest : public ::testing::Test {
     for (const auto& e : more) events.push_back(e);
     return events;
   }
-  static int fixtureFrames(const std::string& fixture) { return readJson(kFixtures / fixture)["frames"]; }
+  static int fixtureFrames(const std::string& fixture) { return readJson(kFixtures / fixture)["_frames"]; }
 
   // Runs the game on the real assets in a data directory of its own per run name, with dumps
   // after the given frames.
