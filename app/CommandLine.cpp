@@ -83,6 +83,8 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   cli.add_option("--network", o.network, "simulated network: online, offline or slow (default: the system's)")
       ->check(CLI::IsMember({"online", "offline", "slow"}));
   cli.add_flag("--events", o.events, "print the analytics event log of the data directory and stop");
+  cli.add_option("--random-input", o.randomInput,
+                 "SEED: random axes, keys and clicks every frame (soak runs)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <iostream>
 
+#include "app/RandomInput.h"
 #include "app/Session.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AnalyticsClient.h"
@@ -69,9 +70,12 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
       }
     }
   };
+  std::optional<RandomInput> random;
+  if (options.randomInput) random.emplace(*options.randomInput, frames);
   outputsAt(0);
   for (std::uint64_t f = 1; f <= frames; ++f) {
     if (session.script) session.script->feed(f, input);
+    if (random) random->feed(f, e);
     // A headless run draws only the frames it takes pictures of.
     e.setDrawing(session.renderer && wantsPicture(options, f));
     tick(session, options.dt);
