@@ -47,11 +47,15 @@ read -r warmFrame warmKb <<<"${rss[0]}"
 read -r endFrame endKb <<<"${rss[1]}"
 scenes=$(sed -n 's/.*random input: \(.*\)$/\1/p' "$work/game.log" | grep -v 'resident memory' | tail -n 1)
 growth=$(awk -v a="$warmKb" -v b="$endKb" 'BEGIN { printf "%+.1f", (b - a) * 100 / a }')
-fps=$(awk -v f="$frames" -v s="$secs" 'BEGIN { printf "%.0f", s > 0 ? f / s : f }')
+fps=$(awk -v f="$frames" -v s="$secs" 'BEGIN { printf "%.0f", (s > 0 ? f / s : f) }')
 
 echo "soak-input: seed $seed, $frames frames in ${secs}s ($fps frames/s); $scenes"
 echo "soak-input: resident memory ${warmKb} kB at frame $warmFrame, ${endKb} kB at frame $endFrame ($growth%)"
 if ((endKb * 10 > warmKb * 11)); then
   fail "memory grew by $growth% after warm-up (limit +10%)"
+fi
+# Random taps should reach both gameplay scenes in a run of any length worth soaking.
+if ! grep -q 'Level 2' <<<"$scenes" || ! grep -q 'Level 3' <<<"$scenes"; then
+  echo "soak-input: warning: the run did not enter both gameplay scenes; try more frames or another seed"
 fi
 echo "soak-input: ok, no sanitizer report, memory flat"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,11 @@ struct Case {
   std::string reader;
   fs::path file;
 };
+
+// gtest prints a failing case by its file rather than its bytes.
+void PrintTo(const Case& c, std::ostream* os) {
+  *os << c.file.string();
+}
 
 std::vector<Case> allCases() {
   std::vector<Case> cases;
@@ -114,14 +120,15 @@ TEST_P(FuzzRegression, LoadsOrIsRefusedWithTheFileNamed) {
   EXPECT_EQ(check(GetParam()), "") << GetParam().file;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, FuzzRegression, testing::ValuesIn(allCases()),
-                         [](const testing::TestParamInfo<Case>& info) {
-                           std::string name = info.param.reader + "_" + info.param.file.stem().string();
-                           std::replace_if(
-                               name.begin(), name.end(),
-                               [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
-                           return name;
-                         });
+// Test names from the folder and the file, so a failure says which input broke.
+std::string caseName(const testing::TestParamInfo<Case>& param) {
+  std::string name = param.param.reader + "_" + param.param.file.stem().string();
+  std::replace_if(
+      name.begin(), name.end(), [](char ch) { return !std::isalnum(static_cast<unsigned char>(ch)); }, '_');
+  return name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FuzzRegression, testing::ValuesIn(allCases()), caseName);
 
 }  // namespace
 }  // namespace app
