@@ -17,7 +17,8 @@ if ((${#harnesses[@]} == 0)); then
 fi
 
 # One input may take this long before it counts as a hang; a scene that builds its 100,000
-# objects under the sanitizers stays well inside it.
+# objects under the sanitizers stays well inside it. Inputs are capped at 64 KB (the largest
+# asset is 37 KB), so a long regression seed does not slow every mutation down.
 timeout_s=${FUZZ_TIMEOUT:-10}
 failed=()
 total=0
@@ -28,7 +29,7 @@ for h in "${harnesses[@]}"; do
   mkdir -p "$out/corpus/$h" "$out/artifacts/$h"
   log=$out/logs/$h.log
   rc=0
-  "$exe" -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=2048 -print_final_stats=1 \
+  "$exe" -max_total_time="$seconds" -timeout="$timeout_s" -rss_limit_mb=2048 -max_len=65536 -print_final_stats=1 \
     -dict="$out/dicts/$h.dict" -artifact_prefix="$out/artifacts/$h/" \
     "$out/corpus/$h" "$out/seeds/$h" >"$log" 2>&1 || rc=$?
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log" | tail -n 1)
