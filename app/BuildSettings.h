@@ -21,7 +21,11 @@ struct BuildSettings {
   std::string storePageUrl;
   std::string pingHost = "127.0.0.1";
 
-  // Reads the file; unknown keys and wrong types are errors (std::runtime_error naming the key).
+  // Parses the settings text; unknown keys, wrong types and duplicate keys are errors
+  // (std::runtime_error naming `label` and the key).
+  static BuildSettings parse(const std::string& text, const std::string& label);
+  // Reads the file; a missing file gives the defaults, anything else that is not a readable
+  // regular file is an error naming it.
   static BuildSettings read(const std::filesystem::path& file);
 };
 

@@ -10,6 +10,11 @@
 
 namespace app {
 
+// Frames a headless run takes without --frames; the most any run may ask for (a week at 60 fps
+// is about 3.6e7, so this is no practical limit, but it keeps frame arithmetic far from overflow).
+inline constexpr std::uint64_t kDefaultHeadlessFrames = 600;
+inline constexpr std::uint64_t kMaxFrames = std::uint64_t{1} << 40;
+
 struct PrefValue {
   std::string key;
   std::variant<std::int32_t, float> value;

@@ -8,15 +8,30 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Math.h"
 
 namespace engine {
 
+// Limits on what one scene may build. Template nesting counts instances inside instances; the
+// hierarchy depth counts parents, however they came about.
+inline constexpr int kMaxTemplateNesting = 16;
+inline constexpr int kMaxHierarchyDepth = 64;
+inline constexpr std::size_t kMaxSceneObjects = 100000;
+
+struct FieldValue {
+  std::string name;
+  const nlohmann::json* value;  // into one of the definition's documents
+  std::string origin;           // where an override set it ("file:line"); "" for the component's own
+};
+
 struct ComponentDef {
   std::string type;
   bool enabled = true;
-  nlohmann::json fields;  // field name -> value
-  std::string scope;      // id prefix of the template instance it came from, "" at top level
+  std::vector<FieldValue> fields;  // in file order of the key names; an override replaces in place
+  std::string scope;               // id prefix of the template instance it came from, "" at top level
+  std::string origin;              // "file:line" of the entry, for errors
+  std::string templateName;        // the template it was written in, "" in the scene itself
 };
 
 struct ObjectDef {
@@ -38,12 +53,14 @@ struct SceneDefinition {
   std::string name;
   std::string file;  // as errors show it
   std::vector<ObjectDef> objects;
+  // The parsed files the field values point into.
+  std::vector<JsonDocument> documents;
 };
 
 // Parses scene JSON text. `assetsRoot` resolves "include" files. Throws SceneError.
 SceneDefinition parseScene(const std::string& text, const std::string& fileLabel,
                            const std::filesystem::path& assetsRoot);
-// Reads and parses a scene file. Throws SceneError.
+// Reads and parses a scene file (a regular file of at most kMaxTextFileBytes). Throws SceneError.
 SceneDefinition readSceneFile(const std::filesystem::path& file, const std::filesystem::path& assetsRoot);
 
 }  // namespace engine
