@@ -50,9 +50,17 @@ inline const std::filesystem::path& writeScratch(std::string_view name, const st
   std::abort();
 }
 
+// A refusal that quotes whole values buries the mistake: values in messages are cut short.
+inline void requireShort(std::string_view message) {
+  constexpr std::size_t kLongest = 1000;
+  if (message.size() > kLongest)
+    broken("an error message of more than 1000 characters", message.substr(0, 300));
+}
+
 // A refusal that does not name the file it refuses points the user nowhere.
 inline void requireLocated(std::string_view message, std::string_view label) {
   if (message.find(label) == std::string_view::npos) broken("an error that does not name the file", message);
+  requireShort(message);
 }
 
 }  // namespace fuzz

@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } catch (const engine::SceneError& err) {
     // Mistakes inside an included template are reported against that file, not the scene.
     if (err.file().empty()) fuzz::broken("a scene error without a file", err.what());
+    fuzz::requireShort(err.what());
   }
   e.unloadScene(scene);
   return 0;

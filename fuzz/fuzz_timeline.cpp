@@ -1,12 +1,12 @@
-// Timeline files (assets/timelines) through the reader a run uses, by way of a scratch file.
+// Timeline files (assets/timelines) through the parser a run uses, then checked for the time order
+// the player relies on.
 #include "engine/anim/TimelineAsset.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const auto& file = fuzz::writeScratch("FuzzCutscene.json", data, size);
+  constexpr const char* kLabel = "FuzzCutscene.json";
   try {
-    const auto asset = engine::TimelineAsset::readFile(file);
-    // The player relies on keys and signals in time order.
+    const auto asset = engine::TimelineAsset::parse(fuzz::text(data, size), "FuzzCutscene", kLabel);
     for (const auto& track : asset->transforms)
       for (std::size_t i = 1; i < track.keys.size(); ++i)
         if (track.keys[i].time < track.keys[i - 1].time)

@@ -2,12 +2,12 @@
 // for a writer) and checked on the open descriptor, so what is read is what was checked.
 #include "engine/core/TextFile.h"
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 
 namespace engine {
 

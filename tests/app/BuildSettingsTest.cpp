@@ -1,18 +1,18 @@
 // The settings file: its defaults, and what a bad one says.
 #include "app/BuildSettings.h"
 
-#include <unistd.h>
-
 #include <filesystem>
 #include <fstream>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace app {
 namespace {
 
 TEST(BuildSettings, ReadsItsKeysAndKeepsTheDefaultsOfTheRest) {
-  const auto s = BuildSettings::parse(R"({"startScene": "2", "_comment": 1, "pingHost": "10.0.0.1"})", "s.json");
+  const auto s =
+      BuildSettings::parse(R"({"startScene": "2", "_comment": 1, "pingHost": "10.0.0.1"})", "s.json");
   EXPECT_EQ(s.startScene, "2");
   EXPECT_EQ(s.pingHost, "10.0.0.1");
   EXPECT_EQ(s.adAppKey, "");
@@ -43,7 +43,8 @@ TEST(BuildSettings, BadTextIsRefusedNamingTheFile) {
 
 TEST(BuildSettings, ADirectoryInPlaceOfTheFileIsNamed) {
   // Once "basic_filebuf::underflow error reading the file: Is a directory", with no file name.
-  const auto dir = std::filesystem::temp_directory_path() / ("sightline-settings-" + std::to_string(::getpid()));
+  const auto dir =
+      std::filesystem::temp_directory_path() / ("sightline-settings-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir / "settings.json");
   try {
     (void)BuildSettings::read(dir / "settings.json");

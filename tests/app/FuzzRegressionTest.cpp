@@ -76,8 +76,11 @@ void loadScene(const fs::path& file) {
 // else what went wrong.
 std::string check(const Case& c) {
   const std::string name = c.file.filename().string();
-  auto located = [&](const std::string& message) {
-    return message.find(name) != std::string::npos ? "" : "the error does not name the file: " + message;
+  // Named, and short enough to read: values in messages are cut, not quoted whole.
+  auto located = [&](const std::string& message) -> std::string {
+    if (message.find(name) == std::string::npos) return "the error does not name the file: " + message;
+    if (message.size() > 1000) return "an error of " + std::to_string(message.size()) + " characters";
+    return "";
   };
   try {
     if (c.reader == "scene") {
@@ -100,7 +103,10 @@ std::string check(const Case& c) {
     if (c.reader != "scene" && c.reader != "scene_list") return std::string("a scene error: ") + err.what();
     // A mistake in an included template names the template's file.
     if (err.file().empty()) return std::string("a scene error without a file: ") + err.what();
-    return c.reader == "scene" ? "" : located(err.what());
+    if (c.reader == "scene")
+      return std::string(err.what()).size() > 1000 ? std::string("a scene error of more than 1000 characters")
+                                                   : "";
+    return located(err.what());
   } catch (const InputScriptError& err) {
     return c.reader == "input_script" ? located(err.what()) : std::string("an input error: ") + err.what();
   } catch (const engine::AnimatorControllerError& err) {

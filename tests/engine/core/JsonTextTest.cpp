@@ -29,7 +29,8 @@ TEST_P(BadJsonTest, IsRefusedWithItsLineAndReason) {
 }
 
 std::string nested(int depth) {
-  return std::string(static_cast<std::size_t>(depth), '[') + std::string(static_cast<std::size_t>(depth), ']');
+  return std::string(static_cast<std::size_t>(depth), '[') +
+         std::string(static_cast<std::size_t>(depth), ']');
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -41,7 +42,8 @@ INSTANTIATE_TEST_SUITE_P(
                       BadJson{"duplicate key", "{\"a\": 1,\n \"b\": {\"c\": 1, \"c\": 2}}", 2,
                               "\"c\" appears twice"},
                       BadJson{"deep arrays (would overflow the stack)", nested(100000), 1, "nested deeper"},
-                      BadJson{"deep objects", [] {
+                      BadJson{"deep objects",
+                              [] {
                                 std::string s;
                                 for (int i = 0; i < 5000; ++i) s += "{\"a\":";
                                 return s + "1" + std::string(5000, '}');

@@ -1,12 +1,11 @@
 // Bounded reads: only regular files, only up to the limit, never blocking on a pipe.
 #include "engine/core/TextFile.h"
 
-#include <sys/stat.h>
-
 #include <fstream>
 #include <random>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 

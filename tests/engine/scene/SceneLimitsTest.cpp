@@ -1,8 +1,7 @@
 // The bounds of a scene file (hierarchy depth, template nesting, objects built, file size) and the
 // places its mistakes are reported: templates at their own file and line, includes at the scene.
-#include <sys/stat.h>
-
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "engine/core/TextFile.h"
 #include "engine/scene/SceneError.h"
@@ -62,30 +61,33 @@ TEST_F(SceneTest, DeepNestingInChildrenOrAFieldIsRefusedNotAStackOverflow) {
 
 TEST_F(SceneTest, TemplateFanOutStopsAtTheObjectLimitAndNamesTheTemplate) {
   // T0 has four children, each Tn four instances of Tn-1: T9 would build 4^10 objects.
-  std::string templates = R"("T0": {"children": [{"name": "a"}, {"name": "b"}, {"name": "c"}, {"name": "d"}]})";
+  std::string templates =
+      R"("T0": {"children": [{"name": "a"}, {"name": "b"}, {"name": "c"}, {"name": "d"}]})";
   for (int i = 1; i < 10; ++i) {
     const std::string prev = "T" + std::to_string(i - 1);
     templates += ", \"T" + std::to_string(i) + "\": {\"children\": [";
     for (int k = 0; k < 4; ++k)
-      templates += std::string(k ? ", " : "") + "{\"template\": \"" + prev + "\", \"id\": \"i" + std::to_string(k) + "\"}";
+      templates += std::string(k ? ", " : "") + "{\"template\": \"" + prev + "\", \"id\": \"i" +
+                   std::to_string(k) + "\"}";
     templates += "]}";
   }
   auto& sm = manager();
-  const SceneError e =
-      refused(sm, "{\"templates\": {" + templates + "}, \"objects\": [{\"template\": \"T9\", \"id\": \"top\"}]}");
+  const SceneError e = refused(
+      sm, "{\"templates\": {" + templates + "}, \"objects\": [{\"template\": \"T9\", \"id\": \"top\"}]}");
   EXPECT_NE(e.message().find("more than 100000 objects"), std::string::npos) << e.what();
   EXPECT_NE(e.message().find("template 'T9' expands to too many"), std::string::npos) << e.what();
   EXPECT_TRUE(engine_.allObjects().empty());
 }
 
 TEST_F(SceneTest, TemplateMistakesPointAtTheTemplatesFileAndLine) {
-  write("templates/figures.json", "{\"templates\": {\n"
-                                  "  \"Guard\": {\"name\": \"Guard\",\n"
-                                  "    \"components\": [\n"
-                                  "      {\"type\": \"Probe\", \"speed\": \"fast\"}]},\n"
-                                  "  \"Wall\": {\"layer\": 99},\n"
-                                  "  \"Crate\": {\"components\": [{\"type\": \"Probe\"}]}\n"
-                                  "}}");
+  write("templates/figures.json",
+        "{\"templates\": {\n"
+        "  \"Guard\": {\"name\": \"Guard\",\n"
+        "    \"components\": [\n"
+        "      {\"type\": \"Probe\", \"speed\": \"fast\"}]},\n"
+        "  \"Wall\": {\"layer\": 99},\n"
+        "  \"Crate\": {\"components\": [{\"type\": \"Probe\"}]}\n"
+        "}}");
   auto& sm = manager();
   const std::string include = R"({"include": ["templates/figures.json"], "objects": [)";
   const struct {
@@ -94,7 +96,8 @@ TEST_F(SceneTest, TemplateMistakesPointAtTheTemplatesFileAndLine) {
     const char* object;
     const char* field;
   } cases[] = {
-      {R"({"template": "Guard", "id": "g1"})", "templates/figures.json:4", "'g1' (template 'Guard')", "Probe.speed"},
+      {R"({"template": "Guard", "id": "g1"})", "templates/figures.json:4", "'g1' (template 'Guard')",
+       "Probe.speed"},
       {R"({"template": "Wall", "id": "w1"})", "templates/figures.json:5", "'w1' (template 'Wall')", "layer"},
       // An override is the scene's own mistake, so it is reported there.
       {"\n{\"template\": \"Crate\", \"id\": \"c1\", \"overrides\": {\"Probe\": {\"speed\": true}}}",
@@ -129,8 +132,8 @@ TEST_F(SceneTest, BadIncludesNameTheSceneAndItsIncludeEntry) {
   };
   write("templates/ok.json", R"({"templates": {}})");
   for (const auto& c : cases) {
-    const SceneError e =
-        refused(sm, std::string(R"({"include": ["templates/ok.json", ")") + c.include + R"("], "objects": []})");
+    const SceneError e = refused(
+        sm, std::string(R"({"include": ["templates/ok.json", ")") + c.include + R"("], "objects": []})");
     EXPECT_EQ(e.file().substr(0, std::string(c.file).size()), c.file) << e.what();
     EXPECT_EQ(e.field(), c.field) << e.what();
     EXPECT_NE(e.message().find(c.message), std::string::npos) << e.what();
@@ -182,10 +185,12 @@ INSTANTIATE_TEST_SUITE_P(
                 "number overflow"},
         BadList{"duplicate_key", R"({"scenes": [{"index": 0, "index": 1, "name": "A", "file": "a"}]})",
                 "appears twice"},
-        BadList{"deep", "{\"scenes\": " + std::string(200, '[') + std::string(200, ']') + "}", "nested deeper"},
-        BadList{"entry_dump_is_short",
-                R"({"scenes": [{"index": 0, "name": "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}]})",
-                "got {\"index\":0,\"name\":\"xxxxxxxxxxxxxxxxxx..."}),
+        BadList{"deep", "{\"scenes\": " + std::string(200, '[') + std::string(200, ']') + "}",
+                "nested deeper"},
+        BadList{
+            "entry_dump_is_short",
+            R"({"scenes": [{"index": 0, "name": "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"}]})",
+            "got {\"index\":0,\"name\":\"xxxxxxxxxxxxxxxxxx..."}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST_F(SceneTest, ADirectoryInPlaceOfTheSceneListIsNamed) {
