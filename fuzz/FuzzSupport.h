@@ -1,5 +1,5 @@
-// What every harness shares: the bytes as text or as a file, and the rule that a refusal must say
-// where the mistake is. A broken rule aborts, so libFuzzer keeps the input as a crash.
+// What every harness shares: the bytes as text, and the rules a refusal must keep (say where the
+// mistake is, briefly). A broken rule aborts, so libFuzzer keeps the input as a crash.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <string_view>
-
-#include <unistd.h>
 
 namespace fuzz {
 
@@ -23,25 +20,6 @@ inline std::string text(const std::uint8_t* data, std::size_t size) {
 inline std::filesystem::path assetsRoot() {
   if (const char* env = std::getenv("SIGHTLINE_ASSETS"); env && *env) return env;
   return std::filesystem::path(SIGHTLINE_SOURCE_DIR) / "assets";
-}
-
-// One scratch file per process (parallel jobs each get their own), rewritten for every input, for
-// the readers that only take a path.
-inline const std::filesystem::path& scratchFile(std::string_view name) {
-  static const std::filesystem::path file = [&] {
-    auto dir = std::filesystem::temp_directory_path() / ("sightline-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    return dir / std::string(name);
-  }();
-  return file;
-}
-
-inline const std::filesystem::path& writeScratch(std::string_view name, const std::uint8_t* data,
-                                                 std::size_t size) {
-  const auto& file = scratchFile(name);
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  return file;
 }
 
 [[noreturn]] inline void broken(std::string_view what, std::string_view message) {
