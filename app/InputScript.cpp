@@ -39,7 +39,7 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
   if (!root.is_object() || !root.contains("events") || !root["events"].is_array())
     throw InputScriptError(label + ": expected {\"events\": [...]}");
   for (auto it = root.begin(); it != root.end(); ++it)
-    if (it.key() != "events")
+    if (it.key() != "events" && it.key().rfind('_', 0) != 0)
       throw InputScriptError(label + ": unknown key \"" + it.key() + "\" (a script holds \"events\")");
   InputScript script;
   const Json& events = root["events"];

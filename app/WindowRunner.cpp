@@ -64,8 +64,8 @@ std::string wrap(const std::string& text, std::size_t width) {
 // at once instead of the game sitting on the last scene as if frozen.
 void showLoadError(engine::Engine& e, const engine::SceneManager& scenes) {
   using Json = nlohmann::json;
-  const std::string message = "This scene could not be loaded: \"" + scenes.loadFailureScene() + "\"\n\n" +
-                              wrap(scenes.loadFailure(), 44) + "\n\nClose the window and mend the file.";
+  const std::string message = "This scene could not be loaded:\n\"" + scenes.loadFailureScene() + "\"\n\n" +
+                              wrap(scenes.loadFailure(), 34) + "\n\nClose the window and mend the file.";
   const auto rect = [](Json anchorMin, Json anchorMax, Json offsetMin, Json offsetMax) {
     return Json{{"type", "RectTransform"},
                 {"anchorMin", anchorMin},
@@ -89,7 +89,7 @@ void showLoadError(engine::Engine& e, const engine::SceneManager& scenes) {
                               {"components", Json::array({rect({0, 0}, {1, 1}, {60, 200}, {-60, -200}),
                                                           Json{{"type", "Text"},
                                                                {"text", message},
-                                                               {"fontSize", 40},
+                                                               {"fontSize", 38},
                                                                {"color", {1, 0.9, 0.85, 1}}}})}}})}}})}};
   e.log().error("showing the load error: " + scenes.loadFailure());
   engine::SceneManager::of(e).loadFromString(scene.dump(), "error screen");

@@ -40,6 +40,11 @@ const Json* member(const Json& o, const char* key) {
   return it == o.end() ? nullptr : &*it;
 }
 
+// A top-level key such as "_about" is a note for people, as in the settings file.
+bool isComment(const std::string& key) {
+  return !key.empty() && key[0] == '_';
+}
+
 bool intIn(const Json& v, std::int64_t lo, std::int64_t hi) {
   if (v.is_number_unsigned()) return v.get<std::uint64_t>() <= static_cast<std::uint64_t>(hi);
   if (!v.is_number_integer()) return false;
@@ -289,7 +294,8 @@ SceneDefinition parseScene(const std::string& text, const std::string& fileLabel
   Parser parser;
   parser.sceneFile = fileLabel;
   for (auto it = root.begin(); it != root.end(); ++it)
-    if (it.key() != "name" && it.key() != "include" && it.key() != "templates" && it.key() != "objects")
+    if (!isComment(it.key()) && it.key() != "name" && it.key() != "include" && it.key() != "templates" &&
+        it.key() != "objects")
       throw SceneError(top, "", it.key(), "unknown key (scene keys: name, include, templates, objects)");
   if (const Json* include = member(root, "include")) {
     if (!include->is_array()) throw SceneError(top, "", "include", "expected an array of paths");
@@ -312,7 +318,7 @@ SceneDefinition parseScene(const std::string& text, const std::string& fileLabel
       if (!t.is_object())
         throw SceneError(rel, "", "", "an included file holds {\"templates\": {...}}" + byScene);
       for (auto it = t.begin(); it != t.end(); ++it)
-        if (it.key() != "templates")
+        if (!isComment(it.key()) && it.key() != "templates")
           throw SceneError(itop, "", it.key(),
                            "unknown key (an included file holds only \"templates\")" + byScene);
       const Json* templates = member(t, "templates");

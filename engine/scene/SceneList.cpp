@@ -28,7 +28,7 @@ SceneList SceneList::parse(const std::string& text, const std::string& label) {
   if (!root.is_object() || !root.contains("scenes") || !root["scenes"].is_array())
     throw SceneError(label, "", "scenes", "expected {\"scenes\": [...]}");
   for (auto it = root.begin(); it != root.end(); ++it)
-    if (it.key() != "scenes")
+    if (it.key() != "scenes" && it.key().rfind('_', 0) != 0)
       throw SceneError(at(root), "", it.key(), "unknown key (the list holds \"scenes\")");
   SceneList list;
   std::set<int> indices;

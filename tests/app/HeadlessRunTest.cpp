@@ -113,6 +113,10 @@ TEST_P(BadRunTest, FailsWithAClearMessageAndWritesNothingToTheStore) {
         << R"({"events": [{"frame": 3, "key": "Escape"}, {"frame": 4, "key": "Esc"}]})";
     args.replace(at, 6, path("input.json").string());
   }
+  if (const auto at = args.find("@scene"); at != std::string::npos) {
+    std::ofstream(path("bad.json")) << "{\"objects\": [\n {\"id\": \"a\", \"position\": [1e400, 0, 0]}]}";
+    args.replace(at, 6, path("bad.json").string());
+  }
   if (const auto at = args.find("@fifo"); at != std::string::npos) {
     ASSERT_EQ(::mkfifo(path("fifo").c_str(), 0600), 0);
     args.replace(at, 5, path("fifo").string());
