@@ -18,7 +18,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 # ASan holds freed memory back until its quarantine is full; a small one fills during warm-up,
 # so what grows after it is the game's own. Leak checking stays on (the exit report).
-export ASAN_OPTIONS=${SOAK_ASAN_OPTIONS:-quarantine_size_mb=32:detect_leaks=1}
+export ASAN_OPTIONS=${SOAK_ASAN_OPTIONS:-quarantine_size_mb=8:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 
 start=$SECONDS
