@@ -39,10 +39,11 @@ struct RunOptions {
   std::optional<std::filesystem::path> logFile;
   std::string device;
   bool quiet = false;
-  std::optional<double> adsFill;             // the ad client's fill rate, 0..1
-  std::string network;                       // "online", "offline" or "slow": simulated; empty: the system's
-  bool events = false;                       // print the event log of the data directory and stop
-  std::optional<std::uint64_t> randomInput;  // seed of random soak input (RandomInput)
+  std::optional<double> adsFill;  // the ad client's fill rate, 0..1
+  std::string network;            // "online", "offline" or "slow": simulated; empty: the system's
+  bool events = false;            // print the event log of the data directory and stop
+  // --random-input: the seed of random input every frame (RandomInput, for soak runs).
+  std::optional<std::uint64_t> randomInput;
 };
 
 // A command line that cannot run: the message says which option and what is wrong.

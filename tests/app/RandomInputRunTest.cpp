@@ -33,6 +33,13 @@ class RandomInputRunTest : public ::testing::Test {
     const int status = std::system(cmd.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
+  // Runs sightline with exactly these arguments; returns the exit code.
+  int runArgs(const std::string& args) {
+    const std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline " + args + " > " +
+                            (dir_ / "out.txt").string() + " 2> " + (dir_ / "err.txt").string();
+    const int status = std::system(cmd.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   std::string read(const std::string& name) const {
     std::ifstream in(dir_ / name);
     std::stringstream ss;
@@ -50,6 +57,16 @@ TEST_F(RandomInputRunTest, TheSameSeedReplaysTheRunAndAnotherSeedDoesNot) {
   EXPECT_FALSE(read("a.json").empty());
   EXPECT_EQ(read("a.json"), read("b.json"));
   EXPECT_NE(read("a.json"), read("c.json"));
+}
+
+TEST_F(RandomInputRunTest, ASeedThatIsNotAWholeNumberOrAWindowedRunIsAUsageError) {
+  // A negative or overflowing seed must not wrap into some other run's seed.
+  for (const char* seed : {"-1", "18446744073709551616", "abc", "1.5"}) {
+    EXPECT_EQ(runArgs(std::string("--headless --frames 1 --random-input ") + seed), 2) << seed;
+    EXPECT_NE(read("err.txt").find("SEED must be a whole number"), std::string::npos) << read("err.txt");
+  }
+  EXPECT_EQ(runArgs("--frames 1 --random-input 4"), 2);
+  EXPECT_NE(read("err.txt").find("--random-input needs --headless"), std::string::npos) << read("err.txt");
 }
 
 // The number that follows `prefix` in the log, or -1 (no regular expressions: GCC 12 warns falsely
