@@ -137,7 +137,12 @@ int runWindowed(const RunOptions& options, const std::string& executable) {
     if (!errorShown && !scenes.loadFailure().empty()) {
       std::cerr << "sightline: frame " << frame << ": scene \"" << scenes.loadFailureScene()
                 << "\" could not be loaded: " << scenes.loadFailure() << '\n';
-      showLoadError(e, scenes);
+      try {
+        showLoadError(e, scenes);
+      } catch (const std::exception& err) {
+        std::cerr << "sightline: cannot show the error screen: " << err.what() << '\n';
+        return 3;
+      }
       errorShown = true;
       tick(session, dt);  // draw the error screen in this frame already
     }

@@ -50,6 +50,13 @@ std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::create(std::st
   std::shared_ptr<AnimatorControllerAsset> asset(new AnimatorControllerAsset(name));
   const std::string& n = asset->name();
 
+  // Far above any figure's controller; each state keeps a list of the transitions it can take, so
+  // the sizes multiply.
+  constexpr std::size_t kMaxEntries = 1024, kMaxTransitions = 4096;
+  if (def.parameters.size() > kMaxEntries || def.states.size() > kMaxEntries)
+    fail(n, "", "more than " + std::to_string(kMaxEntries) + " parameters or states");
+  if (def.transitions.size() > kMaxTransitions)
+    fail(n, "", "more than " + std::to_string(kMaxTransitions) + " transitions");
   std::set<std::string, std::less<>> seen;
   for (std::size_t i = 0; i < def.parameters.size(); ++i) {
     const auto& p = def.parameters[i];

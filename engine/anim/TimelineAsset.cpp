@@ -158,11 +158,14 @@ std::shared_ptr<TimelineAsset> TimelineAsset::fromJson(const std::string& name, 
     } else if (type == "transform") {
       asset->addTransform(readTransform(t, w));
     } else if (type == "signal") {
-      asset->addSignal(readSignal(t, w));
+      // Sorted once below: inserting each in order would be quadratic in a long timeline.
+      asset->signals.push_back(readSignal(t, w));
     } else {
       w.fail("unknown track type \"" + type + "\" (activation, transform or signal)");
     }
   }
+  std::stable_sort(asset->signals.begin(), asset->signals.end(),
+                   [](const TimelineSignal& a, const TimelineSignal& b) { return a.time < b.time; });
   return asset;
 }
 

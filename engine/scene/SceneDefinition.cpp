@@ -5,6 +5,8 @@
 #include "engine/scene/SceneDefinition.h"
 
 #include <map>
+#include <string_view>
+#include <unordered_map>
 
 #include "engine/core/TextFile.h"
 #include "engine/scene/SceneError.h"
@@ -58,6 +60,24 @@ struct Parser {
   std::size_t objects = 0;
   std::vector<std::string> expanding;  // the templates being expanded, outermost first
 
+  std::size_t bytes = 0;
+
+  // Names the templates being expanded, which is where a blow-up comes from.
+  std::string blame() const {
+    if (expanding.empty()) return "";
+    std::string what = "; template '" + expanding.front() + "' expands to too many (";
+    for (std::size_t i = 0; i < expanding.size(); ++i) what += (i ? " > " : "") + expanding[i];
+    return what + ")";
+  }
+
+  void charge(std::size_t n, const Source& src, const Json& near, const std::string& label) {
+    bytes += n;
+    if (bytes > kMaxSceneDefinitionBytes)
+      fail(src, near, label, "",
+           "the scene's objects would take more than " + std::to_string(kMaxSceneDefinitionBytes >> 20) +
+               " MB" + blame());
+  }
+
   [[noreturn]] void fail(const Source& s, const Json& near, const std::string& label,
                          const std::string& field, const std::string& what) const {
     std::string object = label;
@@ -90,15 +110,10 @@ struct Parser {
     if (depth >= kMaxHierarchyDepth)
       fail(src, in, label, "children",
            "the hierarchy is deeper than " + std::to_string(kMaxHierarchyDepth) + " levels");
-    if (++objects > kMaxSceneObjects) {
-      std::string what = "the scene builds more than " + std::to_string(kMaxSceneObjects) + " objects";
-      if (!expanding.empty()) {
-        what += "; template '" + expanding.front() + "' expands to too many (";
-        for (std::size_t i = 0; i < expanding.size(); ++i) what += (i ? " > " : "") + expanding[i];
-        what += ")";
-      }
-      fail(src, in, label, "template", what);
-    }
+    if (++objects > kMaxSceneObjects)
+      fail(src, in, label, "template",
+           "the scene builds more than " + std::to_string(kMaxSceneObjects) + " objects" + blame());
+    charge(sizeof(ObjectDef) + 2 * label.size(), src, in, label);
 
     ObjectDef def;
     def.label = label;
@@ -133,6 +148,7 @@ struct Parser {
       expanding.pop_back();
     }
     if (!def.id.empty()) def.label = "'" + def.id + "'";
+    charge(def.name.size() + def.tag.size() + def.id.size() + def.label.size(), src, in, label);
     return def;
   }
 
@@ -184,7 +200,7 @@ struct Parser {
   }
 
   ComponentDef component(const Json& c, const Source& src, const Json& owner, const std::string& label,
-                         const std::string& scope) const {
+                         const std::string& scope) {
     const Json* type = member(c, "type");
     if (!type || !type->is_string())
       fail(src, c.is_object() ? c : owner, label, "components",
@@ -203,24 +219,33 @@ struct Parser {
       }
       def.fields.push_back({it.key(), &*it, {}});
     }
+    std::size_t size = sizeof(ComponentDef) + def.type.size() + def.scope.size() + def.origin.size() +
+                       def.templateName.size();
+    for (const FieldValue& f : def.fields) size += sizeof(FieldValue) + f.name.size();
+    charge(size, src, c.is_object() ? c : owner, label);
     return def;
   }
 
-  static ObjectDef* findChild(ObjectDef& object, const std::string& id) {
+  // Every object of the subtree by id, the first in file order winning, as a search would find it.
+  static void indexChildren(ObjectDef& object, std::unordered_map<std::string_view, ObjectDef*>& byId) {
     for (ObjectDef& c : object.children) {
-      if (c.id == id) return &c;
-      if (ObjectDef* deeper = findChild(c, id)) return deeper;
+      if (!c.id.empty()) byId.emplace(c.id, &c);
+      indexChildren(c, byId);
     }
-    return nullptr;
   }
 
   // "overrides": {"Type": {fields}} sets fields of the instance root's component, {"childId/Type":
-  // {fields}} those of a child's.
+  // {fields}} those of a child's. Lookups go through indexes built once, so a long list of
+  // overrides on a large template stays linear.
   void applyOverrides(ObjectDef& root, const Json& overrides, const Source& src, const Json& in,
-                      const std::string& inner, const std::string& label) const {
+                      const std::string& inner, const std::string& label) {
     if (!overrides.is_object())
       fail(src, in, label, "overrides", "expected an object of component type -> fields");
     const std::string origin = at(*src.file, *src.doc, overrides);
+    std::unordered_map<std::string_view, ObjectDef*> children;
+    bool childrenIndexed = false;
+    std::unordered_map<const ObjectDef*, std::unordered_map<std::string, ComponentDef*>> componentIndex;
+    std::unordered_map<const ComponentDef*, std::unordered_map<std::string, std::size_t>> fieldIndex;
     for (auto it = overrides.begin(); it != overrides.end(); ++it) {
       const std::string& key = it.key();
       std::string childId, type = key;
@@ -228,17 +253,27 @@ struct Parser {
         childId = key.substr(0, slash);
         type = key.substr(slash + 1);
       }
-      ObjectDef* target = childId.empty() ? &root : findChild(root, inner + childId);
+      ObjectDef* target = &root;
+      if (!childId.empty()) {
+        if (!childrenIndexed) indexChildren(root, children);
+        childrenIndexed = true;
+        const auto found = children.find(inner + childId);
+        target = found == children.end() ? nullptr : found->second;
+      }
       if (!target)
         fail(src, in, label, "overrides." + key, "the template has no child with id '" + childId + "'");
       if (!it->is_object()) fail(src, in, label, "overrides." + key, "expected an object of fields");
-      ComponentDef* component = nullptr;
-      for (ComponentDef& c : target->components)
-        if (c.type == type) {
-          component = &c;
-          break;
-        }
-      if (!component) fail(src, in, label, "overrides." + key, "the template has no component " + type);
+      auto [components, freshTarget] = componentIndex.try_emplace(target);
+      if (freshTarget)
+        for (ComponentDef& c : target->components) components->second.emplace(c.type, &c);  // the first wins
+      const auto found = components->second.find(type);
+      if (found == components->second.end())
+        fail(src, in, label, "overrides." + key, "the template has no component " + type);
+      ComponentDef* component = found->second;
+      auto [index, fresh] = fieldIndex.try_emplace(component);
+      if (fresh)
+        for (std::size_t i = 0; i < component->fields.size(); ++i)
+          index->second.emplace(component->fields[i].name, i);
       for (auto f = it->begin(); f != it->end(); ++f) {
         if (f.key() == "enabled") {
           if (!f->is_boolean())
@@ -248,14 +283,13 @@ struct Parser {
         }
         if (f.key() == "type")
           fail(src, in, label, "overrides." + key + ".type", "an override cannot change a component's type");
-        FieldValue value{f.key(), &*f, origin};
-        bool replaced = false;
-        for (FieldValue& existing : component->fields)
-          if (existing.name == value.name) {
-            existing = value;
-            replaced = true;
-          }
-        if (!replaced) component->fields.push_back(std::move(value));
+        charge(sizeof(FieldValue) + f.key().size() + origin.size(), src, in, label);
+        if (const auto existing = index->second.find(f.key()); existing != index->second.end()) {
+          component->fields[existing->second] = FieldValue{f.key(), &*f, origin};
+        } else {
+          index->second.emplace(f.key(), component->fields.size());
+          component->fields.push_back(FieldValue{f.key(), &*f, origin});
+        }
       }
     }
   }

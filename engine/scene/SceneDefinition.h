@@ -18,6 +18,9 @@ namespace engine {
 inline constexpr int kMaxTemplateNesting = 16;
 inline constexpr int kMaxHierarchyDepth = 64;
 inline constexpr std::size_t kMaxSceneObjects = 100000;
+// What the expanded definitions may take in memory (names, ids, components, fields): a template
+// with many components or long names used many times is refused before it fills the memory.
+inline constexpr std::size_t kMaxSceneDefinitionBytes = std::size_t{64} << 20;
 
 struct FieldValue {
   std::string name;

@@ -51,6 +51,24 @@ TEST(WindowRun, ASceneThatFailsToLoadDuringPlayShowsAnErrorScreenAndExitsWith3) 
   fs::remove_all(dir);
 }
 
+TEST(WindowRun, WithoutADisplayAPictureOfAFramePastTheFallbackRunIsRefused) {
+  // The fallback runs 600 frames; a picture of frame 700 was once skipped without a word.
+  const fs::path dir =
+      fs::temp_directory_path() / ("sightline-window-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " +
+                          std::string(SIGHTLINE_BINARY_DIR) + "/sightline --quiet --assets " +
+                          std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures --data-dir " +
+                          (dir / "data").string() + " --screenshot 700:" + (dir / "late.png").string() +
+                          " 2> " + (dir / "err.txt").string() + " > /dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(readFile(dir / "err.txt").find("frame 700"), std::string::npos) << readFile(dir / "err.txt");
+  EXPECT_FALSE(fs::exists(dir / "data" / "progress.db"));
+  fs::remove_all(dir);
+}
+
 // A virtual X server of this test's own, ended with it.
 class VirtualDisplay {
  public:

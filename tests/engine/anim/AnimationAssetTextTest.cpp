@@ -35,6 +35,16 @@ TEST(AnimationAssetText, BadControllerTextIsRefusedNamingTheFile) {
     }
   }
   EXPECT_THROW((void)AnimatorControllerAsset::readFile("/dev/zero"), AnimatorControllerError);
+  // Every state keeps its list of transitions, so thousands of both would multiply.
+  std::string states;
+  for (int i = 0; i < 1025; ++i)
+    states += std::string(i ? ", " : "") + "{\"name\": \"s" + std::to_string(i) + "\"}";
+  try {
+    (void)AnimatorControllerAsset::parse("{\"states\": [" + states + "]}", "many", "many.json");
+    ADD_FAILURE() << "accepted 1025 states";
+  } catch (const AnimatorControllerError& e) {
+    EXPECT_NE(std::string(e.what()).find("more than 1024"), std::string::npos) << e.what();
+  }
   EXPECT_EQ(
       AnimatorControllerAsset::parse(R"({"states": [{"name": "Idle"}]})", "ok", "ok.json")->states().size(),
       1u);
@@ -64,6 +74,16 @@ TEST(AnimationAssetText, BadTimelineTextIsRefusedNamingTheFile) {
     }
   }
   EXPECT_THROW((void)TimelineAsset::readFile("/dev/zero"), TimelineError);
+  // Signals written latest first still play in time order, equal times in written order.
+  const auto ordered = TimelineAsset::parse(R"({"duration": 3, "tracks": [
+      {"type": "signal", "time": 2, "calls": [{"target": "A", "component": "B", "op": "late"}]},
+      {"type": "signal", "time": 1, "calls": [{"target": "A", "component": "B", "op": "first"}]},
+      {"type": "signal", "time": 1, "calls": [{"target": "A", "component": "B", "op": "second"}]}]})",
+                                            "order", "order.json");
+  ASSERT_EQ(ordered->signals.size(), 3u);
+  EXPECT_EQ(ordered->signals[0].calls[0].op, "first");
+  EXPECT_EQ(ordered->signals[1].calls[0].op, "second");
+  EXPECT_EQ(ordered->signals[2].calls[0].op, "late");
   EXPECT_DOUBLE_EQ(TimelineAsset::parse(R"({"duration": 2})", "ok", "ok.json")->duration, 2.0);
 }
 

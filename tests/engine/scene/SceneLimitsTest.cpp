@@ -79,6 +79,25 @@ TEST_F(SceneTest, TemplateFanOutStopsAtTheObjectLimitAndNamesTheTemplate) {
   EXPECT_TRUE(engine_.allObjects().empty());
 }
 
+TEST_F(SceneTest, ATemplateWithLongNamesUsedOftenStopsAtTheMemoryLimit) {
+  // Under the object limit, but each instance would copy a megabyte of names: 80 GB in all.
+  const std::string longName(1 << 20, 'n');
+  std::string objects;
+  for (int i = 0; i < 80; ++i)
+    objects += std::string(i ? ", " : "") + "{\"template\": \"Big\", \"id\": \"b" + std::to_string(i) + "\"}";
+  std::string children;
+  for (int i = 0; i < 1000; ++i)
+    children +=
+        std::string(i ? ", " : "") + "{\"template\": \"Named\", \"id\": \"n" + std::to_string(i) + "\"}";
+  auto& sm = manager();
+  const SceneError e =
+      refused(sm, "{\"templates\": {\"Named\": {\"name\": \"" + longName + "\"}, \"Big\": {\"children\": [" +
+                      children + "]}}, \"objects\": [" + objects + "]}");
+  EXPECT_NE(e.message().find("would take more than 64 MB"), std::string::npos) << e.message().substr(0, 200);
+  EXPECT_NE(e.message().find("template 'Big' expands to too many"), std::string::npos)
+      << e.message().substr(0, 200);
+}
+
 TEST_F(SceneTest, TemplateMistakesPointAtTheTemplatesFileAndLine) {
   write("templates/figures.json",
         "{\"templates\": {\n"
