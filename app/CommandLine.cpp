@@ -130,6 +130,9 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   cli.add_option("--network", o.network, "simulated network: online, offline or slow (default: the system's)")
       ->check(CLI::IsMember({"online", "offline", "slow"}));
   cli.add_flag("--events", o.events, "print the analytics event log of the data directory and stop");
+  std::string randomSeed;
+  cli.add_option("--random-input", randomSeed,
+                 "SEED: random axes, keys and clicks every frame (headless soak runs)");
   try {
     cli.parse(argc, argv);
   } catch (const CLI::CallForHelp&) {
@@ -178,6 +181,15 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
     if (!endsWithPng(v->file))
       return UsageError{"sightline: --screenshot " + s + ": pictures are PNG files; name it FILE.png"};
     o.screenshots.push_back(*v);
+  }
+  if (!randomSeed.empty()) {
+    std::uint64_t seed = 0;
+    const char* end = randomSeed.data() + randomSeed.size();
+    if (auto [ptr, ec] = std::from_chars(randomSeed.data(), end, seed); ec != std::errc() || ptr != end)
+      return UsageError{"sightline: --random-input " + randomSeed +
+                        ": SEED must be a whole number below 2^64"};
+    if (!o.headless) return UsageError{"sightline: --random-input needs --headless"};
+    o.randomInput = seed;
   }
   if (!dataDir.empty()) o.dataDir = dataDir;
   if (!assetsDir.empty()) o.assetsDir = assetsDir;

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <vector>
 
+#include "app/RandomInput.h"
 #include "app/Session.h"
 #include "app/StopSignal.h"
 #include "engine/input/Input.h"
@@ -75,6 +76,8 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
       }
     }
   };
+  std::optional<RandomInput> random;
+  if (options.randomInput) random.emplace(*options.randomInput, frames);
   outputsAt(0);
   std::uint64_t ran = 0;
   for (std::uint64_t f = 1; f <= frames; ++f) {
@@ -83,6 +86,7 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
       return 128 + signal;
     }
     if (session.script) session.script->feed(f, input);
+    if (random) random->feed(f, e);
     // A headless run draws only the frames it takes pictures of.
     e.setDrawing(session.renderer && wantsPicture(options, f));
     tick(session, options.dt);

@@ -43,6 +43,8 @@ struct RunOptions {
   std::optional<double> adPacing;  // seconds between interstitials; nullopt: the settings' value
   std::string network;             // "online", "offline" or "slow": simulated; empty: the system's
   bool events = false;             // print the event log of the data directory and stop
+  // --random-input: the seed of random input every frame (RandomInput, for soak runs).
+  std::optional<std::uint64_t> randomInput;
 };
 
 // A command line that cannot run: the message says which option and what is wrong.

@@ -42,6 +42,11 @@ PACKAGES=(
   # formatting and static checks
   clang-format
   clang-tidy
+  # fuzzing (the fuzz preset): clang, libFuzzer and the sanitizer runtimes, and llvm for the
+  # symbolizer that puts names on their stack traces
+  clang
+  libclang-rt-14-dev
+  llvm
 )
 
 if [[ -n "${SIGHTLINE_EXTRA_DEPS:-}" ]]; then
