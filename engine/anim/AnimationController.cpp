@@ -114,7 +114,7 @@ void AnimationController::restart() {
   }
   for (const auto& [name, value] : parameters.initial) {
     auto it = std::find_if(parameters.values.begin(), parameters.values.end(),
-                           [&](const auto& p) { return p.name == name; });
+                           [&key = name](const auto& p) { return p.name == key; });
     if (it == parameters.values.end()) {
       engine().log().error("AnimationController on '" + object().path() + "': the scene sets parameter '" +
                            name + "', which controller '" + controller->name() + "' does not have");
