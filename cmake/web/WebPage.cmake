@@ -25,7 +25,7 @@ target_link_options(
   -sPTHREAD_POOL_SIZE=4 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sMODULARIZE=0 -sENVIRONMENT=web,worker
   "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/src/library.js"
-  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','addRunDependency','removeRunDependency']"
+  "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','addRunDependency','removeRunDependency','ccall','cwrap','UTF8ToString']"
   ${preload})
 get_property(unlinked_nav GLOBAL PROPERTY SIGHTLINE_WEB_UNLINKED_NAV)
 if(unlinked_nav)

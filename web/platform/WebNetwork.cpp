@@ -1,9 +1,9 @@
 // The system network in a browser tab. A page cannot open raw connections, so reachability is the
 // browser's own online flag and a ping is the time of a small request to the page's own server
 // (the address asked for is kept for the caller but not dialled).
-#include <emscripten.h>
-
 #include <chrono>
+
+#include <emscripten.h>
 
 #include "engine/core/Log.h"
 #include "engine/platform/SystemNetwork.h"
@@ -17,12 +17,12 @@ EM_JS(int, sightline_online, (), { return navigator.onLine ? 1 : 0; });
 // Starts a request and returns its number; its time in ms (or -1 when it failed) appears once
 // it ends.
 EM_JS(int, sightline_ping_start, (), {
-  const pings = Module.sightlinePings || (Module.sightlinePings = {next: 1, times: {}});
+  const pings = Module.sightlinePings || (Module.sightlinePings = {next : 1, times : {}});
   const id = pings.next++;
   const start = performance.now();
-  fetch('index.html', {method: 'HEAD', cache: 'no-store'})
-      .then((r) => { pings.times[id] = r.ok ? Math.max(1, Math.round(performance.now() - start)) : -1; })
-      .catch(() => { pings.times[id] = -1; });
+  fetch('index.html', {method : 'HEAD', cache : 'no-store'})
+      .then((r) = > { pings.times[id] = r.ok ? Math.max(1, Math.round(performance.now() - start)) : -1; })
+      .catch(() = > { pings.times[id] = -1; });
   return id;
 });
 
@@ -59,7 +59,8 @@ std::string_view toString(NetworkReachability reachability) {
 SystemNetwork::SystemNetwork(Log& log) : log_(log) {}
 
 NetworkReachability SystemNetwork::reachability() {
-  cached_ = sightline_online() ? NetworkReachability::ReachableViaLocalAreaNetwork : NetworkReachability::NotReachable;
+  cached_ = sightline_online() ? NetworkReachability::ReachableViaLocalAreaNetwork
+                               : NetworkReachability::NotReachable;
   return cached_;
 }
 

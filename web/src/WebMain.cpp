@@ -19,6 +19,7 @@
 #include "engine/platform/Screen.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
+#include "engine/store/ProgressStore.h"
 #include "web/src/WebStorage.h"
 
 extern "C" void sightline_keep_sdl_helpers();
@@ -102,6 +103,20 @@ void frame(void*) {
 }
 
 }  // namespace
+
+// What the page and its tests may ask of the running game.
+extern "C" {
+EMSCRIPTEN_KEEPALIVE const char* sightline_scene() {
+  static std::string name;
+  name = game ? game->session.runtime->engine().activeScene().name() : "";
+  return name.c_str();
+}
+EMSCRIPTEN_KEEPALIVE int sightline_store_int(const char* key, int fallback) {
+  if (!game) return fallback;
+  auto* store = game->session.runtime->engine().findService<engine::ProgressStore>();
+  return store ? store->getInt(key, fallback) : fallback;
+}
+}
 
 int main(int argc, char** argv) {
   sightline_keep_sdl_helpers();

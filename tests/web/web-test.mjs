@@ -1,0 +1,131 @@
+// The web build in a real browser: Debian's chromium, headless on software GL, with a phone's
+// viewport (390x844 CSS pixels at a pixel ratio of 3) and touch. Run by `make web-test`.
+// Pictures go to build/web-test/.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { serve, launch, phonePage, waitFor, sceneIs, storeInt, root, sleep } from './harness.mjs';
+import { decodePng, near } from './png.mjs';
+
+const out = join(root, 'build/web-test');
+mkdirSync(out, { recursive: true });
+
+const COINS = 'TotalCoinsEarned';
+// Colours of the main menu: its sky, and the PLAY button.
+const SKY = [141, 199, 238];
+const PLAY_YELLOW = [251, 184, 44];
+// Where PLAY sits on the phone, in CSS pixels.
+const PLAY = { x: 195, y: 390 };
+
+const results = [];
+async function check(name, body) {
+  const start = Date.now();
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log(`ok   ${name} (${((Date.now() - start) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    results.push({ name, ok: false });
+    console.log(`FAIL ${name}: ${e.message}`);
+  }
+}
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+async function picture(page, name) {
+  const file = join(out, `${name}.png`);
+  const png = await page.screenshot({ type: 'png' });
+  writeFileSync(file, png);
+  return decodePng(png);
+}
+
+const server = await serve();
+const { browser, close } = await launch();
+try {
+  const { page, errors } = await phonePage(browser);
+
+  await check('the page loads, the splash draws and gives way to the main menu, with no console error', async () => {
+    await page.goto(server.url, { waitUntil: 'load' });
+    await waitFor(page, 'the first frame', () => typeof window.sightlineFirstFrameMs === 'number');
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    const loadingHidden = await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display);
+    assert(loadingHidden === 'none', 'the loading screen is still up over the game');
+    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  });
+
+  await check('the canvas fills the phone at the capped pixel ratio', async () => {
+    const size = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight };
+    });
+    assert(size.cw === 390 && size.ch === 844, `canvas is ${size.cw}x${size.ch} CSS pixels, not 390x844`);
+    assert(size.w === 780 && size.h === 1688, `canvas is ${size.w}x${size.h} pixels, not 780x1688 (ratio 2)`);
+  });
+
+  await check('the main menu picture shows the sky and the PLAY button', async () => {
+    await sleep(500);
+    const shot = await picture(page, 'main-menu');
+    const sky = shot.at(shot.width * 0.1, shot.height * 0.3);
+    const play = shot.at(shot.width * 0.3, PLAY.y * 3 + 20);
+    assert(shot.variety() > 8, `the picture is nearly blank (${shot.variety()} colours)`);
+    assert(near(sky, SKY), `sky colour ${sky} is not ${SKY}`);
+    assert(near(play, PLAY_YELLOW), `PLAY button colour ${play} is not ${PLAY_YELLOW}`);
+  });
+
+  await check('a tap on PLAY opens the level selection', async () => {
+    await page.touchscreen.tap(PLAY.x, PLAY.y);
+    await waitFor(page, 'the level selection', ...sceneIs('LevelSelection'));
+    const shot = await picture(page, 'level-selection');
+    assert(shot.variety() > 8, `the level selection picture is nearly blank (${shot.variety()} colours)`);
+    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  });
+
+  await check('coins written through the page options survive a reload (IndexedDB)', async () => {
+    await page.goto(`${server.url}?pref=${COINS}=4321&scene=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    const first = await storeInt(page, COINS); assert(first === 4321, `the pref did not reach the store (${first})`);
+    // The store is written back after the frame that changed it; give IndexedDB a moment.
+    await sleep(1000);
+    await page.goto(`${server.url}?scene=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu after the reload', ...sceneIs('MainMenu'));
+    const coins = await storeInt(page, COINS);
+    assert(coins === 4321, `after the reload the store has ${coins} coins, not 4321`);
+    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  });
+
+  await check('an unknown page option is named in the console, and the game still starts', async () => {
+    const warnings = [];
+    const listen = (m) => { if (m.type() === 'warn') warnings.push(m.text()); };
+    page.on('console', listen);
+    await page.goto(`${server.url}?sceen=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    page.off('console', listen);
+    assert(warnings.some((w) => w.includes('unknown page option "sceen"')), 'no warning names the option');
+  });
+
+  await check('without WebGL 2 the page says so instead of staying blank', async () => {
+    const { page: bare } = await phonePage(browser);
+    await bare.evaluateOnNewDocument(() => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+      };
+    });
+    await bare.goto(server.url, { waitUntil: 'load' });
+    const text = await bare.evaluate(() => document.getElementById('unsupported').innerText);
+    const shown = await bare.evaluate(() => getComputedStyle(document.getElementById('unsupported')).display);
+    assert(shown !== 'none' && text.includes('WebGL 2'), `the message is "${text}" (${shown})`);
+    const started = await bare.evaluate(() => typeof window.Module?._main === 'function');
+    assert(!started, 'the game code was loaded anyway');
+    await bare.close();
+  });
+
+} finally {
+  await close();
+  server.stop();
+}
+
+const failed = results.filter((r) => !r.ok).length;
+console.log(`web-test: ${results.length - failed} passed, ${failed} failed; pictures in ${out}`);
+process.exit(failed ? 1 : 0);
