@@ -29,8 +29,8 @@ export function serve() {
 
 export async function launch() {
   const args = ['--headless=new', '--use-angle=swiftshader', '--enable-unsafe-swiftshader',
-    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run',
-    '--autoplay-policy=user-gesture-required'];
+    '--disable-background-networking', '--disable-component-update', '--disable-sync', '--no-first-run'
+  ];
   // Chromium's sandbox cannot start as root; an ordinary user keeps it.
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const profile = mkdtempSync(join(tmpdir(), 'sightline-chromium-'));

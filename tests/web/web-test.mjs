@@ -73,11 +73,16 @@ try {
     assert(near(play, PLAY_YELLOW), `PLAY button colour ${play} is not ${PLAY_YELLOW}`);
   });
 
-  await check('a tap on PLAY opens the level selection', async () => {
+  // Headless chromium lets sound start without a gesture, so the unlock on the first touch is not
+  // what this shows; only that the game plays through Web Audio.
+  await check('a tap on PLAY opens the level selection; sound plays through Web Audio', async () => {
+    const audio = () => page.evaluate(() => window.Module.SDL2?.audioContext?.state ?? 'none');
     await page.touchscreen.tap(PLAY.x, PLAY.y);
     await waitFor(page, 'the level selection', ...sceneIs('LevelSelection'));
     const shot = await picture(page, 'level-selection');
     assert(shot.variety() > 8, `the level selection picture is nearly blank (${shot.variety()} colours)`);
+    const after = await audio();
+    assert(after === 'running', `sound is "${after}", not "running"`);
     assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
   });
 

@@ -16,13 +16,14 @@ EM_JS(int, sightline_online, (), { return navigator.onLine ? 1 : 0; });
 
 // Starts a request and returns its number; its time in ms (or -1 when it failed) appears once
 // it ends.
+// (No arrow functions in EM_JS bodies: the formatter would split "=>".)
 EM_JS(int, sightline_ping_start, (), {
   const pings = Module.sightlinePings || (Module.sightlinePings = {next : 1, times : {}});
   const id = pings.next++;
   const start = performance.now();
   fetch('index.html', {method : 'HEAD', cache : 'no-store'})
-      .then((r) = > { pings.times[id] = r.ok ? Math.max(1, Math.round(performance.now() - start)) : -1; })
-      .catch(() = > { pings.times[id] = -1; });
+      .then(function(r) { pings.times[id] = r.ok ? Math.max(1, Math.round(performance.now() - start)) : -1; })
+      .catch(function() { pings.times[id] = -1; });
   return id;
 });
 

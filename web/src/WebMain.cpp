@@ -9,6 +9,7 @@
 #include <SDL.h>
 #include <emscripten.h>
 #include <emscripten/html5.h>
+#include <unistd.h>
 
 #include "app/RunOptions.h"
 #include "app/Session.h"
@@ -46,6 +47,9 @@ struct WebGame {
   std::uint64_t frame = 0;
   int cssWidth = 0, cssHeight = 0;
   double ratio = 0.0;
+  // The game's own work per frame (not the wait for the display), for the benchmark.
+  double workSeconds = 0.0;
+  std::uint64_t workFrames = 0;
 };
 
 std::unique_ptr<WebGame> game;
@@ -98,6 +102,8 @@ void frame(void*) {
   if (g.session.script) g.session.script->feed(g.frame, engine::Input::of(e));
   app::tick(g.session, g.fixedStep ? g.options.dt : measured);
   renderer.present();
+  g.workSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
+  ++g.workFrames;
   g.storage->syncIfChanged();
   if (g.frame == 1) sightline_first_frame();
 }
@@ -110,6 +116,18 @@ EMSCRIPTEN_KEEPALIVE const char* sightline_scene() {
   static std::string name;
   name = game ? game->session.runtime->engine().activeScene().name() : "";
   return name.c_str();
+}
+// The mean work time of the frames since the last call, in milliseconds.
+EMSCRIPTEN_KEEPALIVE double sightline_frame_work_ms() {
+  if (!game || game->workFrames == 0) return 0.0;
+  const double ms = 1000.0 * game->workSeconds / static_cast<double>(game->workFrames);
+  game->workSeconds = 0.0;
+  game->workFrames = 0;
+  return ms;
+}
+// How far the heap has grown (its top), in bytes.
+EMSCRIPTEN_KEEPALIVE double sightline_heap_top() {
+  return static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
 }
 EMSCRIPTEN_KEEPALIVE int sightline_store_int(const char* key, int fallback) {
   if (!game) return fallback;
