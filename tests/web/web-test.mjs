@@ -3,7 +3,7 @@
 // Pictures go to build/web-test/.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { serve, launch, phonePage, waitFor, sceneIs, storeInt, root, sleep } from './harness.mjs';
+import { serve, launch, phonePage, phone, waitFor, sceneIs, storeInt, root, sleep } from './harness.mjs';
 import { decodePng, near } from './png.mjs';
 
 const out = join(root, 'build/web-test');
@@ -15,6 +15,8 @@ const SKY = [141, 199, 238];
 const PLAY_YELLOW = [251, 184, 44];
 // Where PLAY sits on the phone, in CSS pixels.
 const PLAY = { x: 195, y: 390 };
+// The first level's button on the level selection.
+const LEVEL_ONE = { x: 75, y: 291 };
 
 const results = [];
 async function check(name, body) {
@@ -126,6 +128,50 @@ try {
     await bare.close();
   });
 
+  await check('turning the phone re-fits the canvas to the new viewport', async () => {
+    await page.goto(`${server.url}?scene=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    await page.setViewport({ ...phone.viewport, width: 844, height: 390, isLandscape: true });
+    await waitFor(page, 'the landscape canvas', () => {
+      const c = document.getElementById('canvas');
+      return c.width === 1688 && c.height === 780;
+    }, undefined, 10000);
+    const shot = await picture(page, 'main-menu-landscape');
+    assert(shot.variety() > 8, `the landscape picture is nearly blank (${shot.variety()} colours)`);
+    await page.setViewport(phone.viewport);
+    await waitFor(page, 'the portrait canvas again', () => document.getElementById('canvas').height === 1688,
+      undefined, 10000);
+  });
+
+  await check('without storage the page says so once and the game goes on in memory', async () => {
+    const { page: closed, errors: closedErrors } = await phonePage(browser);
+    await closed.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'indexedDB', { get: () => { throw new Error('storage denied'); } });
+    });
+    const warnings = [];
+    closed.on('console', (m) => { if (m.type() === 'warn' && m.text().includes('cannot be saved')) warnings.push(m.text()); });
+    await closed.goto(`${server.url}?pref=${COINS}=77`, { waitUntil: 'load' });
+    await waitFor(closed, 'the main menu', ...sceneIs('MainMenu'));
+    await sleep(500);
+    const notice = await closed.evaluate(() => document.getElementById('notice').textContent);
+    assert(notice.includes('cannot be saved'), `the notice says "${notice}"`);
+    assert(warnings.length === 1, `${warnings.length} storage warnings, not one`);
+    assert(closedErrors.length === 0, `console errors: ${closedErrors.join(' | ')}`);
+    await closed.close();
+  });
+
+  await check('a level says plainly that the browser version has no navigation yet', async () => {
+    const { page: level } = await phonePage(browser);
+    await level.goto(`${server.url}?scene=LevelSelection`, { waitUntil: 'load' });
+    await waitFor(level, 'the level selection', ...sceneIs('LevelSelection'));
+    await sleep(300);
+    await level.touchscreen.tap(LEVEL_ONE.x, LEVEL_ONE.y);
+    await waitFor(level, 'the message', () => getComputedStyle(document.getElementById('unsupported')).display !== 'none',
+      undefined, 20000);
+    const text = await level.evaluate(() => document.getElementById('why').textContent);
+    assert(text.includes('needs navigation'), `the page says "${text}"`);
+    await level.close();
+  });
 } finally {
   await close();
   server.stop();

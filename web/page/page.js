@@ -57,6 +57,7 @@
   }
 
   const safe = $('safe');
+  let missingFunction = '';
   let lastSync = '', syncing = false, again = false, storageOk = true;
   function signature(folder) {
     let s = '';
@@ -84,7 +85,11 @@
     canvas: $('canvas'),
     arguments: args,
     print: (text) => console.log(text),
-    printErr: (text) => console.warn(text),
+    printErr: (text) => {
+      const missing = /^missing function: (\S+)/.exec(text);
+      if (missing) missingFunction = missing[1];
+      console.warn(text);
+    },
     setStatus: (text) => {
       const m = /\((\d+(?:\.\d+)?)\/(\d+)\)/.exec(text);
       if (m) $('fill').style.width = (100 * Number(m[1]) / Number(m[2])).toFixed(1) + '%';
@@ -129,7 +134,10 @@
       window.sightlineFirstFrameMs = performance.now();
       $('loading').style.display = 'none';
     },
-    onAbort: (what) => unsupported('Sightline stopped: ' + what),
+    onAbort: (what) => unsupported(/^_Z\d+(rc|dt)/.test(missingFunction)
+      ? 'This level needs navigation (the guards\' routes), which the browser version does not have yet. ' +
+        'Reload to go back to the menus.'
+      : 'Sightline stopped: ' + (missingFunction ? 'missing ' + missingFunction : what)),
   };
   window.addEventListener('error', (e) => {
     if (String(e.message).includes('unwind')) return;
