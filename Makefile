@@ -50,10 +50,10 @@ help:
 	@echo "make tidy          clang-tidy the sources (informational)"
 	@echo "make debug|release|asan   configure and build one preset"
 	@echo "make web           build the browser version into build/web/ (WebAssembly, WebGL 2)"
-	@echo "make serve-web     serve build/web on http://\$$(HOST):\$$(PORT)/ (HOST=127.0.0.1, PORT=8080;"
+	@echo "make serve-web     serve build/web on http://$(HOST):$(PORT)/ (HOST=, PORT= change it;"
 	@echo "                   HOST=0.0.0.0 lets a phone on the same network open it)"
 	@echo "make web-test      build web and play it in headless chromium (phone viewport, touch)"
-	@echo "make web-bench     download size, start time, heap and frame time, browser vs desktop"
+	@echo "make web-bench     the browser version's download size, start time, heap and frame time"
 	@echo "make clean         remove build/debug, build/release and build/asan"
 	@echo "parallel jobs: JOBS=$(JOBS)"
 
@@ -140,5 +140,5 @@ tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/pack
 web-test: web tests/web/node_modules/.package-lock.json
 	cd tests/web && node web-test.mjs
 
-web-bench: web release tests/web/node_modules/.package-lock.json
+web-bench: web tests/web/node_modules/.package-lock.json
 	cd tests/web && node web-bench.mjs
