@@ -143,6 +143,18 @@ try {
       undefined, 10000);
   });
 
+  await check('safe-area insets of the page become the safe area of the screen', async () => {
+    await page.goto(`${server.url}?scene=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    // A notched phone's insets, as env(safe-area-inset-*) would give them.
+    await page.addStyleTag({ content: '#safe { top: 47px !important; bottom: 34px !important; }' });
+    await sleep(300);
+    const area = await page.evaluate(() => [0, 1, 2, 3].map((i) => Module._sightline_safe_area(i)));
+    const expected = [0, 34 * 2, 780, 1688 - (47 + 34) * 2];
+    assert(area.every((v, i) => Math.abs(v - expected[i]) < 0.5), `safe area ${area}, not ${expected}`);
+    await page.reload({ waitUntil: 'load' });
+  });
+
   await check('without storage the page says so once and the game goes on in memory', async () => {
     const { page: closed, errors: closedErrors } = await phonePage(browser);
     await closed.evaluateOnNewDocument(() => {

@@ -125,6 +125,14 @@ EMSCRIPTEN_KEEPALIVE double sightline_frame_work_ms() {
   game->workFrames = 0;
   return ms;
 }
+// The screen's safe area in pixels, origin at the bottom left: x, y, width, height for 0..3.
+EMSCRIPTEN_KEEPALIVE double sightline_safe_area(int part) {
+  auto* screen = game ? engine::Screen::find(game->session.runtime->engine()) : nullptr;
+  if (!screen) return -1.0;
+  const engine::ScreenRect r = screen->safeArea();
+  const float parts[] = {r.x, r.y, r.width, r.height};
+  return part >= 0 && part < 4 ? static_cast<double>(parts[part]) : -1.0;
+}
 // How far the heap has grown (its top), in bytes.
 EMSCRIPTEN_KEEPALIVE double sightline_heap_top() {
   return static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
