@@ -88,16 +88,24 @@ try {
     assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
   });
 
-  await check('coins written through the page options survive a reload (IndexedDB)', async () => {
+  await check('coins written through the page options and the analytics log survive a reload (IndexedDB)', async () => {
     await page.goto(`${server.url}?pref=${COINS}=4321&scene=MainMenu`, { waitUntil: 'load' });
     await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
     const first = await storeInt(page, COINS); assert(first === 4321, `the pref did not reach the store (${first})`);
     // The store is written back after the frame that changed it; give IndexedDB a moment.
     await sleep(1000);
+    const events = () => page.evaluate(() => {
+      try { return FS.readFile('/data/events.log', { encoding: 'utf8' }).split('\n').filter(Boolean).length; }
+      catch (e) { return 0; }
+    });
+    const logged = await events();
+    assert(logged > 0, 'the analytics event log in /data is empty');
     await page.goto(`${server.url}?scene=MainMenu`, { waitUntil: 'load' });
     await waitFor(page, 'the main menu after the reload', ...sceneIs('MainMenu'));
     const coins = await storeInt(page, COINS);
     assert(coins === 4321, `after the reload the store has ${coins} coins, not 4321`);
+    const kept = await events();
+    assert(kept >= logged, `the event log has ${kept} events after the reload, fewer than the ${logged} before`);
     assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
   });
 
