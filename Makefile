@@ -54,7 +54,8 @@ help:
 	@echo "                   HOST=0.0.0.0 lets a phone on the same network open it)"
 	@echo "make web-test      build web and play it in headless chromium (phone viewport, touch)"
 	@echo "make web-bench     the browser version's download size, start time, heap and frame time"
-	@echo "make clean         remove build/debug, build/release and build/asan"
+	@echo "make clean         remove build/debug, build/release, build/asan and the web build"
+	@echo "                   (build/web-deps stays; tools/web-deps.sh --clean rebuilds it)"
 	@echo "parallel jobs: JOBS=$(JOBS)"
 
 deps:
@@ -118,6 +119,8 @@ tidy: deps
 
 clean:
 	rm -rf $(addprefix build/,$(PRESETS))
+	@# The web page and its objects; build/web-deps (the libraries, slow to rebuild) stays.
+	rm -rf build/web build/web-obj build/web-test
 
 # --- the web build ----------------------------------------------------------------------------
 web-deps:
