@@ -119,6 +119,16 @@ try {
     assert(warnings.some((w) => w.includes('unknown page option "sceen"')), 'no warning names the option');
   });
 
+  await check('a page option the game refuses shows the reason instead of the loading screen', async () => {
+    const { page: bad } = await phonePage(browser);
+    await bad.goto(`${server.url}?scene=NoSuchScene`, { waitUntil: 'load' });
+    await waitFor(bad, 'the message', () => getComputedStyle(document.getElementById('unsupported')).display !== 'none',
+      undefined, 30000);
+    const text = await bad.evaluate(() => document.getElementById('why').textContent);
+    assert(text.includes('could not start') && text.includes('NoSuchScene'), `the page says "${text}"`);
+    await bad.close();
+  });
+
   await check('without WebGL 2 the page says so instead of staying blank', async () => {
     const { page: bare } = await phonePage(browser);
     await bare.evaluateOnNewDocument(() => {

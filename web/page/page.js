@@ -58,6 +58,7 @@
 
   const safe = $('safe');
   let missingFunction = '';
+  const lastErrors = [];
   let lastSync = '', syncing = false, again = false, storageOk = true;
   function signature(folder) {
     let s = '';
@@ -88,6 +89,8 @@
     printErr: (text) => {
       const missing = /^missing function: (\S+)/.exec(text);
       if (missing) missingFunction = missing[1];
+      lastErrors.push(text);
+      if (lastErrors.length > 4) lastErrors.shift();
       console.warn(text);
     },
     setStatus: (text) => {
@@ -129,6 +132,10 @@
     sightlineSafeArea: () => {
       const r = safe.getBoundingClientRect();
       return [r.top, innerWidth - r.right, innerHeight - r.bottom, r.left];
+    },
+    sightlineStartFailed: (code) => {
+      const why = lastErrors.filter((l) => /sightline|error|--/.test(l)).pop() || lastErrors.pop() || '';
+      unsupported('Sightline could not start (code ' + code + '): ' + why.replace(/^sightline:\s*/, ''));
     },
     sightlineFirstFrame: () => {
       window.sightlineFirstFrameMs = performance.now();

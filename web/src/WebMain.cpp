@@ -33,6 +33,11 @@ EM_JS(double, sightline_safe_inset, (int side), {
   return insets ? insets[side] : 0;
 });
 
+// The run could not start (a bad page option, a broken asset): the page shows why.
+EM_JS(void, sightline_start_failed, (int code), {
+  if (Module.sightlineStartFailed) Module.sightlineStartFailed(code);
+});
+
 EM_JS(void, sightline_first_frame, (), {
   if (Module.sightlineFirstFrame) Module.sightlineFirstFrame();
 });
@@ -148,7 +153,8 @@ int main(int argc, char** argv) {
   sightline_keep_sdl_helpers();
   auto parsed = app::parseCommandLine(argc, argv);
   if (auto* usage = std::get_if<app::UsageError>(&parsed)) {
-    std::cerr << usage->message << '\n';
+    std::cerr << usage->message << std::endl;
+    sightline_start_failed(usage->exitCode);
     return usage->exitCode;
   }
   auto g = std::make_unique<WebGame>();
@@ -158,7 +164,11 @@ int main(int argc, char** argv) {
   g->storage = std::make_unique<web::WebStorage>(g->options.dataDir.value_or("/data"));
 
   auto started = app::startSession(g->options, argv[0], app::Display::Window);
-  if (auto* code = std::get_if<int>(&started)) return *code;
+  if (auto* code = std::get_if<int>(&started)) {
+    std::cerr.flush();
+    sightline_start_failed(*code);
+    return *code;
+  }
   g->session = std::move(std::get<app::Session>(started));
   engine::Engine& e = g->session.runtime->engine();
   engine::Renderer& renderer = *g->session.renderer;
