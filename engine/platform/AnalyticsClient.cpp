@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -68,7 +69,7 @@ void AnalyticsClient::checkDependencies(DependencyHandler handler) {
   Check* c = check.get();
   const std::optional<std::filesystem::path> dir = dataDir_;
   const std::optional<DependencyStatus> simulated = simulated_;
-  c->worker = std::thread([c, dir, simulated, handler = std::move(handler)] {
+  c->worker = std::thread([c, dir, simulated, log = &log_, handler = std::move(handler)] {
     DependencyStatus status = DependencyStatus::Available;
     if (simulated) {
       status = *simulated;
@@ -80,10 +81,14 @@ void AnalyticsClient::checkDependencies(DependencyHandler handler) {
     std::unique_lock lock(c->mutex);
     c->released.wait(lock, [c] { return c->go; });
     lock.unlock();
-    // An exception cannot cross back to the main thread; a throwing handler is ignored.
+    // An exception cannot cross back to the main thread: a throwing handler is logged (the log
+    // is thread-safe) and the check ends.
     try {
       if (handler) handler(status);
+    } catch (const std::exception& e) {
+      log->error(std::string("Analytics: the dependency check's handler failed: ") + e.what());
     } catch (...) {
+      log->error("Analytics: the dependency check's handler failed with an unknown exception");
     }
   });
   checks_.push_back(std::move(check));

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -153,6 +154,17 @@ TEST_F(AnalyticsClientTest, ASimulatedStatusIsPassedThroughAndAPendingCheckEndsW
   }  // no frame ran: the destructor releases and joins the check
   EXPECT_EQ(status, DependencyStatus::UnavailableUpdateRequired);
   EXPECT_EQ(toString(status), "UnavailableUpdateRequired");
+}
+
+TEST_F(AnalyticsClientTest, AHandlerThatThrowsOnTheWorkerIsLoggedNotSwallowed) {
+  auto& client = install(dir.path());
+  client.checkDependencies([](DependencyStatus) { throw std::runtime_error("no services"); });
+  e.step(1.0 / 60);
+  bool said = false;
+  for (const auto& line : e.log().captured())
+    said = said || (line.level == LogLevel::Error &&
+                    line.text.find("handler failed: no services") != std::string::npos);
+  EXPECT_TRUE(said);
 }
 
 }  // namespace
