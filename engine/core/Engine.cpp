@@ -168,7 +168,7 @@ void Engine::refreshReady(Component& c) {
 }
 
 void Engine::becameReady(Component& c) {
-  c.onEnable();
+  guardedCall(c, "onEnable", [&] { c.onEnable(); });
   if (!c.ready_) return;  // its enable turned it off again
   if (c.started_) {
     addToLists(c);
@@ -180,7 +180,7 @@ void Engine::becameReady(Component& c) {
 
 void Engine::becameNotReady(Component& c) {
   removeFromLists(c);
-  c.onDisable();
+  guardedCall(c, "onDisable", [&] { c.onDisable(); });
 }
 
 void Engine::addToLists(Component& c) {
@@ -216,7 +216,7 @@ void Engine::objectActivated(SceneObject& object) {
     if (!object.activeInHierarchy_) return;  // a callback deactivated it again
     if (!c.awoken_ && !c.destroying_) {
       c.awoken_ = true;
-      c.awake();
+      guardedCall(c, "awake", [&] { c.awake(); });
     }
     refreshReady(c);
   }
@@ -243,7 +243,7 @@ void Engine::destroyNow(SceneObject& object) {
     c.destroying_ = true;
     refreshReady(c);
     scheduler_.stopAll(c);
-    if (c.awoken_) c.onDestroy();
+    if (c.awoken_) guardedCall(c, "onDestroy", [&] { c.onDestroy(); });
   }
   for (EngineSystem* s : systems_) s->objectDestroyed(object);
   object.markDestroyed();
@@ -265,7 +265,7 @@ void Engine::destroyNow(SceneObject& object) {
 void Engine::destroyComponentNow(Component& c) {
   refreshReady(c);
   scheduler_.stopAll(c);
-  if (c.awoken_) c.onDestroy();
+  if (c.awoken_) guardedCall(c, "onDestroy", [&] { c.onDestroy(); });
   c.markDestroyed();
   auto& list = c.object_->components_;
   std::erase_if(list, [&](const auto& p) { return p.get() == &c; });
@@ -295,7 +295,7 @@ void Engine::runStartPass() {
     c->pendingStart_ = false;
     if (!c->ready_ || c->started_) continue;
     c->started_ = true;
-    c->start();
+    guardedCall(*c, "start", [c] { c->start(); });
     if (c->ready_) addToLists(*c);
   }
   startQueue_.clear();
@@ -307,11 +307,27 @@ void Engine::runPhysics() {
   while (physicsAccumulator_ + kStepSlack >= step) {
     physicsAccumulator_ -= step;
     time_.setInFixedStep(true);
-    auto& list = lists_[2];
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (Component* c = list[i]) c->physicsUpdate();
+    dispatch(2, &Component::physicsUpdate, "physicsUpdate");
     for (EngineSystem* s : systems_) s->simulate(*this, time_.fixedDeltaTime());
     time_.setInFixedStep(false);
+  }
+}
+
+void Engine::dispatch(int k, void (Component::*callback)(), const char* name) {
+  // One try around the whole pass keeps the loop as tight as an unguarded one; after a failure the
+  // pass resumes with the next entry. Destruction waits for the end of the frame, so `current`
+  // still points at the component that threw.
+  auto& list = lists_[k];
+  std::size_t i = 0;
+  Component* current = nullptr;
+  while (i < list.size()) {
+    try {
+      for (; i < list.size(); ++i)
+        if ((current = list[i])) (current->*callback)();
+    } catch (...) {
+      callbackFailed(*current, name);
+      ++i;
+    }
   }
 }
 
@@ -328,11 +344,7 @@ void Engine::step(double realDelta) {
   runPhysics();
 
   phase_ = Phase::Update;
-  {
-    auto& list = lists_[0];
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (Component* c = list[i]) c->update();
-  }
+  dispatch(0, &Component::update, "update");
 
   phase_ = Phase::Routines;
   scheduler_.step();
@@ -341,11 +353,7 @@ void Engine::step(double realDelta) {
   for (EngineSystem* s : systems_) s->moveAgents(*this, time_.deltaTime());
 
   phase_ = Phase::Late;
-  {
-    auto& list = lists_[1];
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (Component* c = list[i]) c->afterUpdate();
-  }
+  dispatch(1, &Component::afterUpdate, "afterUpdate");
 
   if (drawing_) {
     phase_ = Phase::Draw;

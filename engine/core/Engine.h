@@ -124,7 +124,8 @@ class Engine {
 
   void runStartPass();
   void runPhysics();
-  void dispatch(int list, void (Component::*callback)());
+  // Calls `callback` on every live entry of dispatch list `k` under the callback-failure rule.
+  void dispatch(int k, void (Component::*callback)(), const char* name);
   void processDestroyQueue();
   void destroyNow(SceneObject& object);
   void destroyComponentNow(Component& component);
