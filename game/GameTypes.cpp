@@ -26,6 +26,8 @@
 #include "game/camera/PanHelperScript.h"
 #include "game/camera/ScreenShake.h"
 #include "game/camera/TopDownCamera.h"
+#include "game/content/Palette.h"
+#include "game/content/SynthesizedClips.h"
 #include "game/enemy/DummyPlayer.h"
 #include "game/enemy/Enemy.h"
 #include "game/enemy/FieldOfView.h"
@@ -126,6 +128,11 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<FirebaseAnalyticsGameFunctions>();
   types.add<InternetChecker>();
   types.add<GoAwayAtEscapeKey>();
+}
+
+void registerGameAssets(engine::AssetRegistry& assets) {
+  registerPalette(assets);
+  registerSynthesizedClips(assets);
 }
 
 }  // namespace game

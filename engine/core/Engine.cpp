@@ -33,6 +33,7 @@ Engine::~Engine() {
   scenes_.clear();
   while (!services_.empty()) services_.pop_back();
   systems_.clear();
+  for (auto& list : bySystem_) list.clear();
 }
 
 // --- scenes ---------------------------------------------------------------------------------
@@ -308,7 +309,7 @@ void Engine::runPhysics() {
     physicsAccumulator_ -= step;
     time_.setInFixedStep(true);
     dispatch(2, &Component::physicsUpdate, "physicsUpdate");
-    for (EngineSystem* s : systems_) s->simulate(*this, time_.fixedDeltaTime());
+    runSystems(FramePhase::Physics, [&](EngineSystem& s) { s.simulate(*this, time_.fixedDeltaTime()); });
     time_.setInFixedStep(false);
   }
 }
@@ -331,11 +332,49 @@ void Engine::dispatch(int k, void (Component::*callback)(), const char* name) {
   }
 }
 
+void Engine::addSystem(EngineSystem& system) {
+  systems_.push_back(&system);
+  bySystem_[static_cast<int>(system.systemId())].push_back(&system);
+}
+
+template <class Hook>
+void Engine::runSystems(FramePhase phase, Hook hook) {
+  for (const FrameSlot& slot : kFrameTable)
+    if (slot.phase == phase)
+      for (EngineSystem* s : bySystem_[static_cast<int>(slot.system)]) hook(*s);
+}
+
+bool Engine::frameHeldBySystem() const {
+  return std::any_of(systems_.begin(), systems_.end(), [](const EngineSystem* s) { return s->holdsFrame(); });
+}
+
+void Engine::runHeldFrame(double realDelta) {
+  phase_ = Phase::Held;
+  // A system with rows in several phases gets one held hook, at its first held row.
+  bool done[static_cast<int>(SystemId::Count)] = {};
+  for (const FrameSlot& slot : kFrameTable) {
+    const int id = static_cast<int>(slot.system);
+    if (!slot.whileHeld || done[id]) continue;
+    done[id] = true;
+    for (EngineSystem* s : bySystem_[id]) s->heldFrame(*this, realDelta);
+  }
+  // Objects destroyed by the platform's callbacks (or before the hold) go at the end of this
+  // frame, as in any frame; that is bookkeeping, not game time.
+  processDestroyQueue();
+  compactLists();
+  phase_ = Phase::Idle;
+}
+
 void Engine::step(double realDelta) {
+  held_ = frameHeldBySystem();
+  if (held_) {
+    runHeldFrame(realDelta);
+    return;
+  }
   time_.beginFrame(realDelta);
 
   phase_ = Phase::Input;
-  for (EngineSystem* s : systems_) s->processInput(*this);
+  runSystems(FramePhase::Input, [&](EngineSystem& s) { s.processInput(*this); });
 
   phase_ = Phase::Start;
   runStartPass();
@@ -350,19 +389,19 @@ void Engine::step(double realDelta) {
   scheduler_.step();
 
   phase_ = Phase::Agents;
-  for (EngineSystem* s : systems_) s->moveAgents(*this, time_.deltaTime());
+  runSystems(FramePhase::Agents, [&](EngineSystem& s) { s.moveAgents(*this, time_.deltaTime()); });
 
   phase_ = Phase::Late;
   dispatch(1, &Component::afterUpdate, "afterUpdate");
 
   if (drawing_) {
     phase_ = Phase::Draw;
-    for (EngineSystem* s : systems_) s->draw(*this);
+    runSystems(FramePhase::Draw, [&](EngineSystem& s) { s.draw(*this); });
   }
 
   phase_ = Phase::End;
   processDestroyQueue();
-  for (EngineSystem* s : systems_) s->endFrame(*this);
+  runSystems(FramePhase::End, [&](EngineSystem& s) { s.endFrame(*this); });
   processDestroyQueue();
   compactLists();
   phase_ = Phase::Idle;

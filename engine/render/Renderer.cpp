@@ -318,6 +318,10 @@ void Renderer::drawShadows(Engine& engine) {
   glDisable(GL_BLEND);
 }
 
+void Renderer::heldFrame(Engine& engine, double /*realDelta*/) {
+  if (engine.drawing()) draw(engine);
+}
+
 void Renderer::draw(Engine& engine) {
   window_->makeCurrent();
   ensureTargets(window_->pixelWidth(), window_->pixelHeight());

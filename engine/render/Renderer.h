@@ -43,6 +43,7 @@ struct RenderStats {
 
 class Renderer : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Renderer; }
   // Takes the window whose context is current. Throws RenderError when the GL objects cannot be
   // made (shader errors, incomplete framebuffers).
   explicit Renderer(std::unique_ptr<Window> window, RendererOptions options = {});
@@ -58,6 +59,8 @@ class Renderer : public EngineSystem {
   int height() const { return height_; }
 
   void draw(Engine& engine) override;
+  // While the platform holds the game the paused frame is drawn again, with the ad over it.
+  void heldFrame(Engine& engine, double realDelta) override;
   // Painted over the interface every drawn frame, in screen pixels (origin bottom left); for what
   // the app shows above the game (full-screen ads, banners). Added once, kept for the run.
   using Overlay = std::function<void(Engine&, UiPainter&, Vec2 screenSize)>;

@@ -28,6 +28,7 @@ void FieldOfView::describe(engine::TypeBuilder<FieldOfView>& t) {
 }
 
 void FieldOfView::start() {
+  world_ = &engine::Physics2DWorld::of(engine());
   mesh = std::make_shared<engine::Mesh>("Field Of View");
   if (auto* holder = object().getComponent<engine::MeshRenderer>()) {
     holder->mesh = mesh;
@@ -47,7 +48,7 @@ void FieldOfView::afterUpdate() {
   if (!mesh) return;
   const float angleIncrease = fov / static_cast<float>(kRayCount - 1);
   float angle = startingAngle;
-  engine::Physics2DWorld& world = engine::Physics2DWorld::of(engine());
+  engine::Physics2DWorld& world = *world_;
   vertices_[0] = origin;
   int triangleIndex = 0;
   for (int i = 0; i < kRayCount; ++i) {

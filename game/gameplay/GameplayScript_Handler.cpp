@@ -110,6 +110,7 @@ void GameplayScript_Handler::awake() {
 }
 
 void GameplayScript_Handler::start() {
+  input_ = engine::Input::find(engine());
   auto& store = prefs(*this);
   selectedLevel = store.getInt(kSelectedLevel, 0);
   unlockedLevel = store.getInt(kLevelsUnlocked, 0);
@@ -120,7 +121,7 @@ void GameplayScript_Handler::start() {
 }
 
 void GameplayScript_Handler::afterUpdate() {
-  const engine::Input* input = engine::Input::find(engine());
+  const engine::Input* input = input_;
   if (input && input->getKeyDown(engine::Key::Escape)) pauseGameDialoug();
 }
 

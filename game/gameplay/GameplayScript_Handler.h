@@ -20,6 +20,10 @@
 #include "engine/ui/Text.h"
 #include "game/gameplay/LevelModel_Handler.h"
 
+namespace engine {
+class Input;
+}  // namespace engine
+
 namespace game {
 
 class GameplayScript_Handler : public engine::Component {
@@ -121,6 +125,7 @@ class GameplayScript_Handler : public engine::Component {
   bool primaryObjectives = false;
   std::int32_t totalCoins = 0;
   bool outcomeDecided_ = false;
+  const engine::Input* input_ = nullptr;  // resolved at start: the back key is read every frame
 };
 
 }  // namespace game
