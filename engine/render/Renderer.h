@@ -25,6 +25,7 @@ class Engine;
 class Material;
 class Mesh;
 class MeshRenderer;
+class RenderList;
 class UiPainter;
 class UiPainterGl;
 
@@ -97,7 +98,14 @@ class Renderer : public EngineSystem {
   GpuMesh* upload(const std::shared_ptr<Mesh>& mesh);
   void collectGarbage();
   void drawMesh(GpuMesh& gpu, const Mat4& model, const Color& color, bool unlit, bool doubleSided);
+  // The steps of draw(), in order.
+  Camera* beginFrame(Engine& engine);  // targets bound and cleared; the current camera, if any
+  void setUpScene(const Camera& camera, const RenderList& list);  // view, light, program
+  void drawOpaque(const Camera& camera, const RenderList& list);  // gathers the see-through ones
   void drawShadows(Engine& engine);
+  void drawTransparent();              // far to near
+  void drawInterface(Engine& engine);  // canvases, overlays, the device's outline
+  void finishFrame();                  // multisampling resolved
   void drawDeviceOutline(Engine& engine);
 
   std::unique_ptr<Window> window_;

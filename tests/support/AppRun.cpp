@@ -1,12 +1,12 @@
 // Runs go through the shell so their output lands in files next to the run's data.
 #include "tests/support/AppRun.h"
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
+
+#include <sys/wait.h>
 
 namespace sightline::support {
 
