@@ -1,5 +1,5 @@
-// Per-frame cost of the engine core: component dispatch and waiting routines, with the heap
-// allocations a steady-state frame makes (there should be none).
+// Per-frame cost of the engine core: component dispatch, waiting routines, moving a transform tree
+// and named messages, with the heap allocations they make (there should be none).
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/EventList.h"
 #include "tests/support/CountingAllocator.h"
 
 namespace {
@@ -135,6 +136,51 @@ BENCHMARK(BM_WaitingRoutines)
     ->Arg(static_cast<int>(WaitKind::FarFuture))
     ->Arg(static_cast<int>(WaitKind::NextFrame))
     ->Unit(benchmark::kMicrosecond);
+
+// A figure-like tree (a root, 10 children, 10 grandchildren each): the root moves, as a walker's
+// root does every physics step, and one grandchild's world position is read, as a renderer or a
+// query reads it.
+void BM_MoveRootReadLeaf(benchmark::State& state) {
+  engine::Engine engine;
+  engine.log().setConsole(false);
+  engine::SceneObject& root = engine.createObject("Root");
+  engine::SceneObject* leaf = nullptr;
+  for (int i = 0; i < 10; ++i) {
+    engine::SceneObject& child = engine.createObject("C" + std::to_string(i), &root);
+    for (int k = 0; k < 10; ++k) leaf = &engine.createObject("G" + std::to_string(k), &child);
+  }
+  float x = 0.0f;
+  const std::size_t before = sightline::support::allocationCount();
+  for (auto _ : state) {
+    x += 0.001f;
+    root.transform().setPosition({x, 0.0f, 0.0f});
+    benchmark::DoNotOptimize(leaf->transform().position());
+  }
+  reportFrames(state, before, 1, "per_move");
+}
+BENCHMARK(BM_MoveRootReadLeaf);
+
+class Listener : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "Listener";
+  static void describe(engine::TypeBuilder<Listener>& t) { t.op("VideoWatches", &Listener::VideoWatches); }
+  void VideoWatches() { ++heard; }
+  int heard = 0;
+};
+
+// A named message to an object with four components, one of which takes it.
+void BM_SendMessage(benchmark::State& state) {
+  engine::Engine engine;
+  engine.log().setConsole(false);
+  engine::SceneObject& o = engine.createObject("Target");
+  for (int k = 0; k < 3; ++k) addTicking(o, k);
+  Listener& listener = o.addComponent<Listener>();
+  const std::size_t before = sightline::support::allocationCount();
+  for (auto _ : state) benchmark::DoNotOptimize(engine::sendMessage(&o, "VideoWatches"));
+  reportFrames(state, before, 1, "per_message");
+  if (listener.heard == 0) state.SkipWithError("the message went nowhere");
+}
+BENCHMARK(BM_SendMessage);
 
 }  // namespace
 

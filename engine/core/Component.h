@@ -90,7 +90,7 @@ class Component : public Trackable {
 // The engine's one rule for a callback that throws: the exception is caught where the callback
 // was dispatched, logged with the component's type, its object's path and the callback, and the
 // component is disabled; the frame goes on. Call inside a catch block.
-void callbackFailed(Component& c, std::string_view callback) noexcept;
+[[gnu::cold]] void callbackFailed(Component& c, std::string_view callback) noexcept;
 
 // Runs `f` (one callback of `c`) under that rule; false when it threw.
 template <class F>

@@ -2,6 +2,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -34,6 +35,8 @@ Engine::~Engine() {
   while (!services_.empty()) services_.pop_back();
   systems_.clear();
   for (auto& list : bySystem_) list.clear();
+  for (auto& list : phaseSystems_) list.clear();
+  heldSystems_.clear();
 }
 
 // --- scenes ---------------------------------------------------------------------------------
@@ -335,29 +338,28 @@ void Engine::dispatch(int k, void (Component::*callback)(), const char* name) {
 void Engine::addSystem(EngineSystem& system) {
   systems_.push_back(&system);
   bySystem_[static_cast<int>(system.systemId())].push_back(&system);
-}
-
-template <class Hook>
-void Engine::runSystems(FramePhase phase, Hook hook) {
-  for (const FrameSlot& slot : kFrameTable)
-    if (slot.phase == phase)
-      for (EngineSystem* s : bySystem_[static_cast<int>(slot.system)]) hook(*s);
+  // Installation is rare and frames are many: lay the table out per phase now.
+  for (auto& list : phaseSystems_) list.clear();
+  heldSystems_.clear();
+  bool held[static_cast<int>(SystemId::Count)] = {};
+  for (const FrameSlot& slot : kFrameTable) {
+    const auto& systems = bySystem_[static_cast<int>(slot.system)];
+    auto& phase = phaseSystems_[static_cast<int>(slot.phase)];
+    phase.insert(phase.end(), systems.begin(), systems.end());
+    // A system with rows in several phases gets one held hook, at its first held row.
+    if (slot.whileHeld && !std::exchange(held[static_cast<int>(slot.system)], true))
+      heldSystems_.insert(heldSystems_.end(), systems.begin(), systems.end());
+  }
 }
 
 bool Engine::frameHeldBySystem() const {
-  return std::any_of(systems_.begin(), systems_.end(), [](const EngineSystem* s) { return s->holdsFrame(); });
+  return std::any_of(heldSystems_.begin(), heldSystems_.end(),
+                     [](const EngineSystem* s) { return s->holdsFrame(); });
 }
 
 void Engine::runHeldFrame(double realDelta) {
   phase_ = Phase::Held;
-  // A system with rows in several phases gets one held hook, at its first held row.
-  bool done[static_cast<int>(SystemId::Count)] = {};
-  for (const FrameSlot& slot : kFrameTable) {
-    const int id = static_cast<int>(slot.system);
-    if (!slot.whileHeld || done[id]) continue;
-    done[id] = true;
-    for (EngineSystem* s : bySystem_[id]) s->heldFrame(*this, realDelta);
-  }
+  for (EngineSystem* s : heldSystems_) s->heldFrame(*this, realDelta);
   // Objects destroyed by the platform's callbacks (or before the hold) go at the end of this
   // frame, as in any frame; that is bookkeeping, not game time.
   processDestroyQueue();

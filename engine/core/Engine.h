@@ -129,7 +129,9 @@ class Engine {
   void addSystem(EngineSystem& system);
   // Calls `hook` on every system of the table's rows for `phase`, in table order.
   template <class Hook>
-  void runSystems(FramePhase phase, Hook hook);
+  void runSystems(FramePhase phase, Hook hook) {
+    for (EngineSystem* s : phaseSystems_[static_cast<int>(phase)]) hook(*s);
+  }
   bool frameHeldBySystem() const;
   void runHeldFrame(double realDelta);
   void runStartPass();
@@ -151,8 +153,11 @@ class Engine {
   Scene* active_ = nullptr;
   std::vector<Service> services_;
   std::vector<EngineSystem*> systems_;  // in installation order, for object destruction
-  // The installed systems under each id; the frame table orders them.
+  // The installed systems under each id, and what the frame table makes of them: each phase's
+  // systems in table order, and those of the held rows (the only ones asked whether they hold).
   std::vector<EngineSystem*> bySystem_[static_cast<int>(SystemId::Count)];
+  std::vector<EngineSystem*> phaseSystems_[static_cast<int>(FramePhase::Held) + 1];
+  std::vector<EngineSystem*> heldSystems_;
 
   // Dispatch lists: update, late update, fixed update. Removed entries are nulled, compacted at
   // the end of the frame so the order of the rest never changes.

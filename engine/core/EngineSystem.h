@@ -30,6 +30,7 @@ class EngineSystem {
   virtual void objectDestroyed(SceneObject&) {}
 
   // True while the platform holds the game (a full-screen ad is up): the frame is then a held one.
+  // Asked only of systems that have a held row in the frame table.
   virtual bool holdsFrame() const { return false; }
   // A held frame, for the systems whose rows run while held; `realDelta` is the real frame time.
   virtual void heldFrame(Engine&, double /*realDelta*/) {}

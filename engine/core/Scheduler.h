@@ -69,7 +69,7 @@ class Scheduler {
   bool resume(Routine::Handle handle, Component& owner, const LifeToken& ownerLife, RoutineId id);
   void arm(Entry& entry);
   // The failure rule for a routine or invocation (call inside a catch block).
-  void failed(Component& owner, const LifeToken& ownerLife, std::string_view callback);
+  [[gnu::cold]] void failed(Component& owner, const LifeToken& ownerLife, std::string_view callback);
   bool due(const Entry& entry) const;
   void finish(Entry& entry);
   void compact();
