@@ -23,6 +23,10 @@ RUN_CLANG_TIDY ?= run-clang-tidy
 # Folders whose sources `make tidy` checks; headers under engine/, game/ and app/ are checked
 # through them (see .clang-tidy).
 TIDY_DIRS ?= engine game app
+# Seconds each fuzz harness runs in `make fuzz`; frames and seed of the random-input soak.
+FUZZ_SECONDS ?= 300
+SOAK_FRAMES ?= 1000000
+SOAK_SEED ?= 1
 
 # Tracked C++ sources that exist on disk, or all of them outside build/ when this is not a git
 # checkout.
@@ -31,7 +35,7 @@ CXX_SOURCES = $(wildcard $(shell git ls-files -- '*.h' '*.cpp' 2>/dev/null || \
 
 PRESETS := debug release asan
 
-.PHONY: help deps play test bench format format-check tidy clean $(PRESETS)
+.PHONY: help deps play test bench fuzz soak soak-input format format-check tidy clean $(PRESETS) fuzz-build
 
 help:
 	@echo "make deps          check the Debian packages; install the missing ones when root"
@@ -40,11 +44,16 @@ help:
 	@echo "make test          build the asan preset and run every test with ctest"
 	@echo "make bench         build release and run every benchmark in build/release/bench/"
 	@echo "                   (BENCH=name runs one, BENCH_ARGS=... passes options)"
+	@echo "make fuzz          build the fuzz preset (clang) and run each harness FUZZ_SECONDS (300)"
+	@echo "make soak          the long runs: soak-store (5000 killed runs of the game) and"
+	@echo "                   soak-input (random input through menus and levels, asan),"
+	@echo "                   SOAK_FRAMES (1000000) frames, SOAK_SEED (1); fails on a sanitizer report"
+	@echo "                   or memory growth after warm-up"
 	@echo "make format        clang-format every tracked .h/.cpp in place"
 	@echo "make format-check  fail if any tracked .h/.cpp is not formatted"
 	@echo "make tidy          clang-tidy the sources (informational)"
 	@echo "make debug|release|asan   configure and build one preset"
-	@echo "make clean         remove build/debug, build/release and build/asan"
+	@echo "make clean         remove build/debug, build/release, build/asan and build/fuzz"
 	@echo "parallel jobs: JOBS=$(JOBS)"
 
 deps:
@@ -54,6 +63,17 @@ deps:
 $(PRESETS): deps
 	cmake --preset $@
 	cmake --build --preset $@ -j$(JOBS)
+
+# The harnesses need clang's libFuzzer, so they have their own preset and build folder.
+fuzz-build: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j$(JOBS)
+
+fuzz: fuzz-build
+	fuzz/run.sh build/fuzz $(FUZZ_SECONDS)
+
+soak-input: asan
+	tools/soak-input.sh build/asan $(SOAK_FRAMES) $(SOAK_SEED)
 
 play: release
 	@[ -x build/release/sightline ] || { echo "play: the build made no build/release/sightline" >&2; exit 1; }
@@ -83,6 +103,17 @@ bench: release
 	  [ "$$ran" -gt 0 ] || echo "bench: no benchmark programs in build/release/bench/"; \
 	fi
 
+# Long runs that `make test` keeps short.
+.PHONY: soak
+soak: soak-store soak-input
+
+# The store's kill cycle for longer: 5000 runs of the asan build killed at random moments.
+SOAK_STORE_CYCLES ?= 5000
+.PHONY: soak-store
+soak-store: asan
+	build/asan/tests/app/store_kill_cycle --exe build/asan/sightline --assets assets \
+	  --route tests/app/fixtures/levels/win_level0.json --cycles $(SOAK_STORE_CYCLES) --jobs $(JOBS)
+
 format: deps
 	@files="$(CXX_SOURCES)"; \
 	if [ -n "$$files" ]; then $(CLANG_FORMAT) -i $$files; fi
@@ -107,4 +138,4 @@ tidy: deps
 	  -j $(JOBS) "$$regex" || echo "tidy: see the findings above (informational)"
 
 clean:
-	rm -rf $(addprefix build/,$(PRESETS))
+	rm -rf $(addprefix build/,$(PRESETS) fuzz)

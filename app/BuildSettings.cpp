@@ -1,41 +1,63 @@
-// Build settings reading; every key is optional, every present key must be a string.
+// Build settings reading; every key is optional, every present key must be a string except the
+// pacing, a number of seconds.
 #include "app/BuildSettings.h"
 
-#include <fstream>
+#include <cmath>
 #include <stdexcept>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
+#include "engine/core/TextFile.h"
+
 namespace app {
 
-BuildSettings BuildSettings::read(const std::filesystem::path& file) {
+BuildSettings BuildSettings::parse(const std::string& text, const std::string& label) {
   BuildSettings s;
-  std::ifstream in(file);
-  if (!in) return s;
-  nlohmann::json j;
+  engine::JsonDocument doc;
   try {
-    j = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::exception& e) {
-    throw std::runtime_error(file.filename().string() + ": not valid JSON (" + e.what() + ")");
+    doc = engine::JsonDocument::parse(text);
+  } catch (const engine::JsonError& e) {
+    throw std::runtime_error(e.where(label) + ": not valid JSON (" + e.reason() + ")");
   }
-  if (!j.is_object()) throw std::runtime_error(file.filename().string() + ": expected one JSON object");
+  const nlohmann::json& j = doc.root();
+  if (!j.is_object()) throw std::runtime_error(label + ": expected one JSON object");
   const std::map<std::string, std::string*> keys = {{"startScene", &s.startScene},
                                                     {"adAppKey", &s.adAppKey},
                                                     {"privacyPolicyUrl", &s.privacyPolicyUrl},
                                                     {"developerPageUrl", &s.developerPageUrl},
                                                     {"storePageUrl", &s.storePageUrl},
                                                     {"pingHost", &s.pingHost}};
-  for (const auto& [key, value] : j.items()) {
+  for (auto item = j.begin(); item != j.end(); ++item) {
+    const std::string& key = item.key();
+    if (key == "interstitialPacing") {
+      const nlohmann::json& value = *item;
+      if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0.0)
+        throw std::runtime_error(label + ": \"interstitialPacing\" must be a number of seconds, 0 or more");
+      s.interstitialPacing = value.get<double>();
+      continue;
+    }
     auto it = keys.find(key);
     if (it == keys.end()) {
       if (!key.empty() && key[0] == '_') continue;  // "_comment" and friends
-      throw std::runtime_error(file.filename().string() + ": unknown setting \"" + key + "\"");
+      throw std::runtime_error(label + ": unknown setting \"" + key + "\"");
     }
-    if (!value.is_string())
-      throw std::runtime_error(file.filename().string() + ": \"" + key + "\" must be a string");
-    *it->second = value.get<std::string>();
+    if (!item->is_string())
+      throw std::runtime_error(label + ": \"" + key + "\" must be a string, got " + engine::shortDump(*item));
+    *it->second = item->get<std::string>();
   }
   return s;
+}
+
+BuildSettings BuildSettings::read(const std::filesystem::path& file) {
+  const std::string label = file.filename().string();
+  std::error_code ec;
+  if (!std::filesystem::exists(std::filesystem::symlink_status(file, ec))) return {};
+  try {
+    return parse(engine::readTextFile(file, label), label);
+  } catch (const engine::TextFileError& e) {
+    throw std::runtime_error(e.what());
+  }
 }
 
 }  // namespace app

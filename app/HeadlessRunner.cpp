@@ -4,17 +4,20 @@
 
 #include <algorithm>
 #include <iostream>
+#include <vector>
 
+#include "app/RandomInput.h"
 #include "app/Session.h"
+#include "app/StopSignal.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AnalyticsClient.h"
 #include "engine/render/Renderer.h"
+#include "engine/scene/SceneManager.h"
 #include "engine/store/DataDirectory.h"
 
 namespace app {
 
 namespace {
-constexpr std::uint64_t kDefaultHeadlessFrames = 600;
 
 // `--events`: the analytics event log of the data directory, one event a line.
 int printEventLog(const RunOptions& options) {
@@ -51,17 +54,21 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
 
   const std::uint64_t frames = options.frames ? options.frames : kDefaultHeadlessFrames;
   auto& input = engine::Input::of(e);
+  auto* scenes = engine::SceneManager::find(e);
   int failures = 0;
+  std::vector<bool> pictureWritten(options.screenshots.size(), false);
   auto outputsAt = [&](std::uint64_t frame) {
     for (const auto& d : options.dumps)
       if (d.frame == frame && !writeDump(e, d.file)) {
         std::cerr << "sightline: --dump " << d.frame << ":" << d.file.string() << ": cannot write the file\n";
         ++failures;
       }
-    for (const auto& s : options.screenshots) {
+    for (std::size_t i = 0; i < options.screenshots.size(); ++i) {
+      const FrameFile& s = options.screenshots[i];
       if (s.frame != frame || !session.renderer) continue;
       try {
         session.renderer->saveScreenshot(s.file);
+        pictureWritten[i] = true;
       } catch (const std::exception& err) {
         std::cerr << "sightline: --screenshot " << s.frame << ":" << s.file.string() << ": " << err.what()
                   << '\n';
@@ -69,21 +76,37 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
       }
     }
   };
+  std::optional<RandomInput> random;
+  if (options.randomInput) random.emplace(*options.randomInput, frames);
   outputsAt(0);
+  std::uint64_t ran = 0;
   for (std::uint64_t f = 1; f <= frames; ++f) {
+    if (const int signal = stopSignal()) {
+      std::cerr << "sightline: stopped by " << stopSignalName(signal) << " after " << ran << " frames\n";
+      return 128 + signal;
+    }
     if (session.script) session.script->feed(f, input);
+    if (random) random->feed(f, e);
     // A headless run draws only the frames it takes pictures of.
     e.setDrawing(session.renderer && wantsPicture(options, f));
     tick(session, options.dt);
+    ran = f;
+    // A scene that cannot be loaded would leave the game on the old one, as if nothing happened.
+    if (scenes && !scenes->loadFailure().empty()) {
+      std::cerr << "sightline: frame " << f << ": scene \"" << scenes->loadFailureScene()
+                << "\" could not be loaded: " << scenes->loadFailure() << '\n';
+      return 3;
+    }
     outputsAt(f);
   }
 
   std::cout << "sightline: ran " << frames << " frames (" << e.time().unscaledTime()
             << " s) headless; scene \"" << e.activeScene().name() << "\", " << e.allObjects().size()
             << " objects, time scale " << e.time().timeScale() << "\n";
-  for (const auto& s : options.screenshots)
-    if (s.frame <= frames)
-      std::cout << "sightline: frame " << s.frame << " written to " << s.file.string() << '\n';
+  for (std::size_t i = 0; i < options.screenshots.size(); ++i)
+    if (pictureWritten[i])
+      std::cout << "sightline: frame " << options.screenshots[i].frame << " written to "
+                << options.screenshots[i].file.string() << '\n';
   return failures ? 1 : 0;
 }
 

@@ -2,17 +2,19 @@
 #include "app/InputScript.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
+#include "engine/core/TextFile.h"
 #include "engine/input/Input.h"
 
 namespace app {
 
 namespace {
 using Json = nlohmann::json;
+
+constexpr std::uint64_t kMaxFrame = std::uint64_t{1} << 53;
 
 [[noreturn]] void fail(const std::string& label, std::size_t index, const std::string& what) {
   throw InputScriptError(label + ": event " + std::to_string(index) + ": " + what);
@@ -27,41 +29,67 @@ engine::Key keyOf(const Json& e, const std::string& label, std::size_t i) {
 }  // namespace
 
 InputScript InputScript::parse(const std::string& text, const std::string& label) {
-  Json root;
+  engine::JsonDocument doc;
   try {
-    root = Json::parse(text);
-  } catch (const Json::parse_error& e) {
-    throw InputScriptError(label + ": not valid JSON (" + e.what() + ")");
+    doc = engine::JsonDocument::parse(text);
+  } catch (const engine::JsonError& e) {
+    throw InputScriptError(e.where(label) + ": not valid JSON (" + e.reason() + ")");
   }
+  const Json& root = doc.root();
   if (!root.is_object() || !root.contains("events") || !root["events"].is_array())
     throw InputScriptError(label + ": expected {\"events\": [...]}");
+  for (auto it = root.begin(); it != root.end(); ++it)
+    if (it.key() != "events" && it.key().rfind('_', 0) != 0)
+      throw InputScriptError(label + ": unknown key \"" + it.key() + "\" (a script holds \"events\")");
   InputScript script;
   const Json& events = root["events"];
   for (std::size_t i = 0; i < events.size(); ++i) {
     const Json& e = events[i];
-    if (!e.is_object()) fail(label, i, "expected an object");
-    if (!e.contains("frame") || !e["frame"].is_number_unsigned() || e["frame"].get<std::uint64_t>() == 0)
-      fail(label, i, "\"frame\" must be a whole number from 1");
+    const std::string where = doc.lineOf(e) ? label + ":" + std::to_string(doc.lineOf(e)) : label;
+    if (!e.is_object()) fail(where, i, "expected an object, got " + engine::shortDump(e));
+    for (auto it = e.begin(); it != e.end(); ++it) {
+      const std::string& key = it.key();
+      if (key != "frame" && key != "axis" && key != "value" && key != "key" && key != "action" &&
+          key != "click" && key != "pointer" && key != "button" && key != "scroll")
+        fail(where, i, "unknown key \"" + key + "\"");
+    }
+    // A press also lifts the key in the next frame, which must still be a frame.
+    if (!e.contains("frame") || !e["frame"].is_number_unsigned() || e["frame"].get<std::uint64_t>() == 0 ||
+        e["frame"].get<std::uint64_t>() > kMaxFrame)
+      fail(where, i, "\"frame\" must be a whole number from 1 to " + std::to_string(kMaxFrame));
     InputEvent ev;
     ev.frame = e["frame"].get<std::uint64_t>();
     int kinds = 0;
+    for (const char* kind : {"axis", "key", "click", "pointer", "scroll"}) kinds += e.contains(kind) ? 1 : 0;
+    if (kinds != 1)
+      fail(where, i, "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"scroll\"");
+    const bool pointerButton = e.contains("pointer") && e.contains("button");
+    if (e.contains("value") && !e.contains("axis")) fail(where, i, "\"value\" belongs to an axis event");
+    if (e.contains("button") && !e.contains("pointer"))
+      fail(where, i, "\"button\" belongs to a pointer event");
+    if (e.contains("action") && !e.contains("key") && !pointerButton)
+      fail(where, i, "\"action\" belongs to a key or a pointer button event");
+    if (e.contains("action") && !e["action"].is_string())
+      fail(where, i, "\"action\" must be a string, got " + engine::shortDump(e["action"]));
     if (e.contains("axis")) {
-      ++kinds;
-      if (!e["axis"].is_string()) fail(label, i, "\"axis\" must be an axis name");
+      if (!e["axis"].is_string()) fail(where, i, "\"axis\" must be an axis name");
+      const std::string axis = e["axis"].get<std::string>();
+      if (axis != "Horizontal" && axis != "Vertical")
+        fail(where, i, "unknown axis \"" + axis + "\" (scripted axes: Horizontal, Vertical)");
       if (!e.contains("value") || !e["value"].is_number())
-        fail(label, i, "an axis event needs a numeric \"value\"");
-      const float v = e["value"].get<float>();
-      if (v < -1.0f || v > 1.0f) fail(label, i, "axis values run from -1 to 1");
+        fail(where, i, "an axis event needs a numeric \"value\"");
+      const double v = e["value"].get<double>();
+      if (!(v >= -1.0 && v <= 1.0)) fail(where, i, "axis values run from -1 to 1");
       ev.kind = InputEvent::Kind::Axis;
-      ev.name = e["axis"].get<std::string>();
-      ev.value = v;
+      ev.name = axis;
+      ev.value = static_cast<float>(v);
       script.events_.push_back(ev);
     }
     if (e.contains("key")) {
-      ++kinds;
-      ev.key = keyOf(e, label, i);
-      const std::string action =
-          e.contains("action") && e["action"].is_string() ? e["action"].get<std::string>() : "press";
+      ev.key = keyOf(e, where, i);
+      const std::string action = e.contains("action") ? e["action"].get<std::string>() : "press";
+      if (action != "down" && action != "up" && action != "press")
+        fail(where, i, "\"action\" is \"press\", \"down\" or \"up\"");
       if (action == "down" || action == "press") {
         ev.kind = InputEvent::Kind::KeyDown;
         script.events_.push_back(ev);
@@ -71,50 +99,39 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
         if (action == "press") ++ev.frame;
         script.events_.push_back(ev);
       }
-      if (action != "down" && action != "up" && action != "press")
-        fail(label, i, "\"action\" is \"press\", \"down\" or \"up\"");
     }
     if (e.contains("click")) {
-      ++kinds;
       if (!e["click"].is_string() || e["click"].get<std::string>().empty())
-        fail(label, i, "\"click\" must be an object path such as \"Canvas/Pause\"");
+        fail(where, i, "\"click\" must be an object path such as \"Canvas/Pause\"");
       ev.kind = InputEvent::Kind::Click;
       ev.name = e["click"].get<std::string>();
       script.events_.push_back(ev);
     }
     if (e.contains("pointer")) {
-      ++kinds;
       const Json& p = e["pointer"];
-      if (!p.is_array() || p.size() != 2 || !p[0].is_number() || !p[1].is_number())
-        fail(label, i, "\"pointer\" must be [x, y] in screen pixels");
+      if (!p.is_array() || p.size() != 2 || !engine::fitsFloat(p[0]) || !engine::fitsFloat(p[1]))
+        fail(where, i, "\"pointer\" must be [x, y] in screen pixels");
       ev.kind = InputEvent::Kind::Pointer;
       ev.position = {p[0].get<float>(), p[1].get<float>()};
       script.events_.push_back(ev);
-      if (e.contains("button")) {
-        if (!e["button"].is_number_integer() || e["button"].get<int>() < 0 || e["button"].get<int>() > 2)
-          fail(label, i, "\"button\" is 0, 1 or 2");
-        ev.button = e["button"].get<int>();
-        const std::string action =
-            e.contains("action") && e["action"].is_string() ? e["action"].get<std::string>() : "";
+      if (pointerButton) {
+        const Json& b = e["button"];
+        if (!b.is_number_integer() || (b.is_number_unsigned() ? b.get<std::uint64_t>() > 2 : true))
+          fail(where, i, "\"button\" is 0, 1 or 2");
+        ev.button = b.get<int>();
+        const std::string action = e.contains("action") ? e["action"].get<std::string>() : "";
         if (action != "down" && action != "up")
-          fail(label, i, "a pointer button needs \"action\": \"down\" or \"up\"");
+          fail(where, i, "a pointer button needs \"action\": \"down\" or \"up\"");
         ev.kind = action == "down" ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
         script.events_.push_back(ev);
       }
     }
     if (e.contains("scroll")) {
-      ++kinds;
-      if (!e["scroll"].is_number()) fail(label, i, "\"scroll\" must be a number");
+      if (!engine::fitsFloat(e["scroll"])) fail(where, i, "\"scroll\" must be a number");
       ev.kind = InputEvent::Kind::Scroll;
       ev.value = e["scroll"].get<float>();
       script.events_.push_back(ev);
     }
-    if (kinds != 1)
-      fail(label, i, "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"scroll\"");
-    for (const auto& [key, value] : e.items())
-      if (key != "frame" && key != "axis" && key != "value" && key != "key" && key != "action" &&
-          key != "click" && key != "pointer" && key != "button" && key != "scroll")
-        fail(label, i, "unknown key \"" + key + "\"");
   }
   std::stable_sort(script.events_.begin(), script.events_.end(),
                    [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
@@ -122,11 +139,11 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
 }
 
 InputScript InputScript::read(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw InputScriptError(file.string() + ": cannot open the file");
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  return parse(ss.str(), file.string());
+  try {
+    return parse(engine::readTextFile(file, file.string()), file.string());
+  } catch (const engine::TextFileError& e) {
+    throw InputScriptError(e.what());
+  }
 }
 
 void InputScript::feed(std::uint64_t frame, engine::Input& input) const {

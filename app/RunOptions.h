@@ -10,6 +10,11 @@
 
 namespace app {
 
+// Frames a headless run takes without --frames; the most any run may ask for (a week at 60 fps
+// is about 3.6e7, so this is no practical limit, but it keeps frame arithmetic far from overflow).
+inline constexpr std::uint64_t kDefaultHeadlessFrames = 600;
+inline constexpr std::uint64_t kMaxFrames = std::uint64_t{1} << 40;
+
 struct PrefValue {
   std::string key;
   std::variant<std::int32_t, float> value;
@@ -34,9 +39,12 @@ struct RunOptions {
   std::optional<std::filesystem::path> logFile;
   std::string device;
   bool quiet = false;
-  std::optional<double> adsFill;  // the ad client's fill rate, 0..1
-  std::string network;            // "online", "offline" or "slow": simulated; empty: the system's
-  bool events = false;            // print the event log of the data directory and stop
+  std::optional<double> adsFill;   // the ad client's fill rate, 0..1
+  std::optional<double> adPacing;  // seconds between interstitials; nullopt: the settings' value
+  std::string network;             // "online", "offline" or "slow": simulated; empty: the system's
+  bool events = false;             // print the event log of the data directory and stop
+  // --random-input: the seed of random input every frame (RandomInput, for soak runs).
+  std::optional<std::uint64_t> randomInput;
 };
 
 // A command line that cannot run: the message says which option and what is wrong.

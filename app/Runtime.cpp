@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "engine/anim/AnimatorControllerAsset.h"
@@ -25,6 +27,7 @@
 #include "engine/store/SqliteStore.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameTypes.h"
+#include "game/gameplay/LevelTable.h"
 
 namespace app {
 
@@ -63,6 +66,7 @@ void installPlatform(engine::Engine& e, const RuntimeConfig& config, const Build
   e.emplaceService<engine::NetworkService>(std::move(network), settings.pingHost);
   engine::AdSettings ads;
   ads.fillRate = config.adsFill;
+  ads.interstitialPacing = config.adPacing.value_or(settings.interstitialPacing);
   e.emplaceService<engine::AdClient>(e.log(), ads).setBuildAppKey(settings.adAppKey);
   e.emplaceService<engine::AnalyticsClient>(e.log(), e.time(), config.dataDir);
   auto& app = e.emplaceService<engine::AppServices>(e.log());
@@ -73,6 +77,22 @@ void installPlatform(engine::Engine& e, const RuntimeConfig& config, const Build
       {"storePageUrl", &settings.storePageUrl}};
   for (const auto& [name, url] : pages)
     if (!url->empty()) app.addPage(name, *url);
+}
+// The game's level table, when the assets carry one; every level's scene must be in the scene
+// list, so a misspelt name stops the run here instead of when that level is picked.
+void installLevelTable(engine::Engine& e, const std::filesystem::path& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) return;
+  game::LevelTable table = game::LevelTable::readFile(file);
+  const engine::SceneList& list = engine::SceneManager::of(e).list();
+  for (int i = 0; i < table.count(); ++i)
+    if (!list.find(*table.sceneOf(i)))
+      throw std::runtime_error(file.string() + ": level " + std::to_string(i) + ": no scene \"" +
+                               *table.sceneOf(i) + "\" in scenes.json");
+  if (!list.find(std::to_string(table.mainMenuIndex())))
+    throw std::runtime_error(file.string() + ": \"mainMenuScene\": no scene with build index " +
+                             std::to_string(table.mainMenuIndex()) + " in scenes.json");
+  game::LevelTable::install(e, std::move(table));
 }
 }  // namespace
 
@@ -97,6 +117,7 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   installPlatform(e, config, settings_);
   e.emplaceService<engine::SceneManager>(e, config.assetsRoot,
                                          engine::SceneList::read(config.assetsRoot / "scenes.json"));
+  installLevelTable(e, config.assetsRoot / "levels.json");
 }
 
 Runtime::~Runtime() {

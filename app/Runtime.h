@@ -19,6 +19,8 @@ struct RuntimeConfig {
   bool consoleLog = true;
   // The ad client's fill rate; the other ad settings keep their defaults.
   double adsFill = 1.0;
+  // Seconds of real time between interstitials; nullopt: `interstitialPacing` of the settings.
+  std::optional<double> adPacing;
   // "online", "offline" or "slow" for a simulated network; empty: the system's own.
   std::string network;
   // Off: opening a page is only logged (headless runs).

@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "app/AdOverlay.h"
+#include "app/StoreNotice.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AdClient.h"
 #include "engine/platform/Screen.h"
@@ -35,13 +36,13 @@ namespace {
 // The game is held while a full-screen ad is up, but a finger can still close the ad once its close
 // button shows. Only in a window: a headless run's ads close themselves, and its scripted input
 // waits for the game.
-void closeAdsByTouch(engine::Engine& e, engine::Renderer& renderer) {
+engine::Subscription closeAdsByTouch(engine::Engine& e, engine::Renderer& renderer) {
+  auto* ads = e.findService<engine::AdClient>();
+  if (!ads) return {};
   auto& input = engine::Input::of(e);
   input.setLiveWhileHeld(true);
-  input.addListener([&e, &renderer](engine::Input& in) {
-    auto* ads = e.findService<engine::AdClient>();
-    if (!ads || !ads->fullScreenAdShowing() || !in.getMouseButtonDown(0) || !ads->closeButtonAvailable())
-      return;
+  return input.addListener([ads, &renderer](engine::Input& in) {
+    if (!ads->fullScreenAdShowing() || !in.getMouseButtonDown(0) || !ads->closeButtonAvailable()) return;
     const engine::Vec2 screen(static_cast<float>(renderer.width()), static_cast<float>(renderer.height()));
     if (adCloseButton(screen).contains(in.pointerPosition())) ads->closeFullScreenAd();
   });
@@ -52,11 +53,11 @@ bool writeDump(engine::Engine& e, const std::filesystem::path& file) {
   nlohmann::json dump = engine::dumpState(e);
   nlohmann::json store = nlohmann::json::object();
   if (auto* prefs = e.findService<engine::ProgressStore>())
-    for (const auto& [key, value] : prefs->entries()) store[key] = value;
+    for (const auto& [key, value] : prefs->entries()) store[engine::escapeInvalidUtf8(key)] = value;
   dump["store"] = std::move(store);
   std::ofstream out(file, std::ios::trunc);
   if (!out) return false;
-  out << dump.dump(2) << '\n';
+  out << engine::dumpText(dump);
   return static_cast<bool>(out);
 }
 
@@ -86,6 +87,7 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
   config.dataDir = options.dataDir ? *options.dataDir : engine::defaultDataDirectory();
   config.consoleLog = !options.quiet;
   config.adsFill = options.adsFill.value_or(1.0);
+  config.adPacing = options.adPacing;
   config.network = options.network;
   config.launchPages = display == Display::Window;
   engine::PreparedScene prepared;
@@ -102,7 +104,8 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
       d.headless = display == Display::Offscreen;
       session.renderer = &engine::installRenderer(e, d);
       installAdOverlay(e, *session.renderer);
-      if (display == Display::Window) closeAdsByTouch(e, *session.renderer);
+      if (display == Display::Window) session.closeAds = closeAdsByTouch(e, *session.renderer);
+      installStoreNotice(*session.renderer);
     }
     const std::string scene = options.scene.empty() ? session.runtime->settings().startScene : options.scene;
     prepared = engine::SceneManager::of(e).prepare(scene);

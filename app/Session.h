@@ -10,6 +10,7 @@
 #include "app/InputScript.h"
 #include "app/RunOptions.h"
 #include "app/Runtime.h"
+#include "engine/core/Subscription.h"
 
 namespace engine {
 class Renderer;
@@ -21,6 +22,7 @@ struct Session {
   std::unique_ptr<Runtime> runtime;
   std::optional<InputScript> script;
   engine::Renderer* renderer = nullptr;  // set when the run draws (a window, or --screenshot)
+  engine::Subscription closeAds;         // in a window: a touch on the close button closes an ad
 };
 
 enum class Display : std::uint8_t { None, Offscreen, Window };

@@ -3,6 +3,7 @@
 
 #include "app/HeadlessRunner.h"
 #include "app/RunOptions.h"
+#include "app/StopSignal.h"
 #include "app/WindowRunner.h"
 
 int main(int argc, char** argv) {
@@ -12,6 +13,7 @@ int main(int argc, char** argv) {
     return usage->exitCode;
   }
   const app::RunOptions& options = std::get<app::RunOptions>(parsed);
+  app::installStopSignals();
   return options.headless || options.events ? app::runHeadless(options, argv[0])
                                             : app::runWindowed(options, argv[0]);
 }

@@ -1,8 +1,10 @@
 // Cost of the physics queries the enemies make (rays against the 30 walls of the view-cone
-// workload, the sphere search for a target) and of one physics step, with the heap allocations
-// each makes in steady state (there should be none).
+// workload, the sphere search for a target), of one physics step (alone, among many static
+// colliders, carrying a figure of child objects) and of the flat cone's 51 2D rays, with the heap
+// allocations each makes in steady state (there should be none).
 #include <array>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <new>
 
@@ -13,6 +15,8 @@
 #include "engine/physics/CapsuleCollider.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/Rigidbody.h"
+#include "engine/physics2d/BoxCollider2D.h"
+#include "engine/physics2d/Physics2DWorld.h"
 #include "tests/support/CountingAllocator.h"
 
 namespace {
@@ -162,6 +166,89 @@ void BM_PhysicsStepWithWalker(benchmark::State& state) {
   reportAllocations(state, before);
 }
 BENCHMARK(BM_PhysicsStepWithWalker);
+
+// The same step with `colliders` more static boxes in the world (crates of a larger level): the
+// step's own work should not grow with colliders that nothing touches.
+void BM_PhysicsStepAmongColliders(benchmark::State& state) {
+  Level level;
+  const int extra = static_cast<int>(state.range(0));
+  for (int i = 0; i < extra; ++i) {
+    SceneObject& crate = level.e.createObject("Crate");
+    crate.transform().setPosition(
+        {-28.0f + static_cast<float>(i % 40) * 1.4f, 0.5f, 24.0f + static_cast<float>(i / 40) * 1.4f});
+    crate.addComponent<BoxCollider>().setSize({1, 1, 1});
+  }
+  int f = 0;
+  auto step = [&] {
+    const float dir = (f++ / 50) % 2 == 0 ? 1.0f : -1.0f;
+    level.player->transform().translate({0.06f * dir, 0, 0});
+    level.e.step(Time::kFixedDeltaTime);
+  };
+  for (int i = 0; i < 200; ++i) step();
+  const std::size_t before = sightline::support::allocationCount();
+  for (auto _ : state) step();
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_PhysicsStepAmongColliders)->ArgName("colliders")->Arg(0)->Arg(400);
+
+// The walker carries a figure: `children` objects in a chain of limbs, as an animated character
+// has. Writing the body's pose back changes the transform of each of them.
+void BM_PhysicsStepCarryingFigure(benchmark::State& state) {
+  Level level;
+  SceneObject* parent = level.player;
+  for (int i = 0; i < static_cast<int>(state.range(0)); ++i) {
+    SceneObject& limb = level.e.createObject("Limb", i % 4 == 0 ? level.player : parent);
+    limb.transform().setLocalPosition({0, 0.1f, 0});
+    parent = &limb;
+  }
+  int f = 0;
+  auto step = [&] {
+    // A turn as well as a move: position and rotation both change in the write-back.
+    level.player->transform().translate({0.06f * ((f / 50) % 2 == 0 ? 1.0f : -1.0f), 0, 0});
+    level.player->transform().setEulerAngles({0, static_cast<float>(f % 360), 0});
+    ++f;
+    level.e.step(Time::kFixedDeltaTime);
+  };
+  for (int i = 0; i < 200; ++i) step();
+  const std::size_t before = sightline::support::allocationCount();
+  for (auto _ : state) step();
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_PhysicsStepCarryingFigure)->ArgName("children")->Arg(40);
+
+// One rebuild of the flat cone: 51 2D rays over 90 degrees among `colliders` boxes, nothing moving
+// between the rays (as in a frame).
+void BM_FlatConeRays2D(benchmark::State& state) {
+  Engine e;
+  e.log().setConsole(false);
+  const int count = static_cast<int>(state.range(0));
+  for (int i = 0; i < count; ++i) {
+    SceneObject& box = e.createObject("Box2D");
+    box.transform().setPosition(
+        {-20.0f + static_cast<float>(i % 10) * 4.0f, 3.0f + static_cast<float>(i / 10) * 4.0f, 0});
+    box.addComponent<BoxCollider2D>().setSize({1, 1});
+  }
+  Physics2DWorld* world = Physics2DWorld::find(e);
+  if (!world) {
+    state.SkipWithError("no 2D world");
+    return;
+  }
+  int hits = 0;
+  auto fan = [&] {
+    for (int i = 0; i < 51; ++i) {
+      const float a = (135.0f - 1.8f * static_cast<float>(i)) * 0.017453292f;
+      RaycastHit2D hit;
+      hits +=
+          world->raycast({0, 0}, {std::cos(a), std::sin(a)}, 12.0f, kDefaultRaycastLayers2D, &hit) ? 1 : 0;
+    }
+  };
+  fan();
+  const std::size_t before = sightline::support::allocationCount();
+  for (auto _ : state) fan();
+  benchmark::DoNotOptimize(hits);
+  reportAllocations(state, before);
+}
+BENCHMARK(BM_FlatConeRays2D)->ArgName("colliders")->Arg(30)->Arg(200);
 
 }  // namespace
 

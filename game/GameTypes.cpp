@@ -28,19 +28,26 @@
 #include "game/camera/TopDownCamera.h"
 #include "game/content/Palette.h"
 #include "game/content/SynthesizedClips.h"
+#include "game/enemy/ConeOutline.h"
 #include "game/enemy/DummyPlayer.h"
 #include "game/enemy/Enemy.h"
 #include "game/enemy/FieldOfView.h"
 #include "game/enemy/WayPoints.h"
+#include "game/gameplay/FeedbackClips.h"
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/Hide.h"
 #include "game/gameplay/LevelModel_Handler.h"
+#include "game/gameplay/LossReason.h"
 #include "game/gameplay/OnEnableDisable.h"
+#include "game/gameplay/ParticleShow.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/gameplay/TaskBar.h"
 #include "game/gameplay/TimerScript.h"
 #include "game/gameplay/TriggerEvent.h"
+#include "game/menus/BackKey.h"
+#include "game/menus/DelayedReveal.h"
+#include "game/menus/GameSettings.h"
 #include "game/menus/LevelSelection.h"
 #include "game/menus/MainMenu_Manager.h"
 #include "game/menus/SafeAera.h"
@@ -49,7 +56,9 @@
 #include "game/menus/SelectionStoreHandler.h"
 #include "game/menus/Splash.h"
 #include "game/menus/load.h"
+#include "game/player/CharacterLook.h"
 #include "game/player/PlayerController.h"
+#include "game/player/StickSettings.h"
 #include "game/services/AdsInitilizer.h"
 #include "game/services/AdsManager_Vk.h"
 #include "game/services/CheckInternetConnectivity.h"
@@ -88,10 +97,17 @@ void registerGameTypes(engine::TypeRegistry& types) {
   // gameplay
   types.add<GameplayScript_Handler>();
   types.add<LevelModel_Handler>();
+  types.add<LossReason>();
+  types.add<ParticleShow>();
   types.add<TimerScript>();
   types.add<TaskBar>();
   types.add<TriggerEvent>();
   types.add<OnEnableDisable>();
+  types.add<BackKey>();
+  types.add<DelayedReveal>();
+  types.add<ConeOutline>();
+  types.add<GameSettings>();
+  types.add<StickSettings>();
   types.add<Hide>();
   types.add<SoundManager>();
   types.add<StoreScriptHandler>();
@@ -102,6 +118,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<FieldOfView>();
   // player and cameras
   types.add<PlayerController>();
+  types.add<CharacterLook>();
   types.add<CameraFollow>();
   types.add<TopDownCamera>();
   types.add<CameraParent>();
@@ -133,6 +150,7 @@ void registerGameTypes(engine::TypeRegistry& types) {
 void registerGameAssets(engine::AssetRegistry& assets) {
   registerPalette(assets);
   registerSynthesizedClips(assets);
+  registerFeedbackClips(assets);
 }
 
 }  // namespace game

@@ -37,9 +37,16 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb
   xauth
+  # tools/level-report
+  python3
   # formatting and static checks
   clang-format
   clang-tidy
+  # fuzzing (the fuzz preset): clang, libFuzzer and the sanitizer runtimes, and llvm for the
+  # symbolizer that puts names on their stack traces
+  clang
+  libclang-rt-14-dev
+  llvm
 )
 
 if [[ -n "${SIGHTLINE_EXTRA_DEPS:-}" ]]; then

@@ -113,8 +113,9 @@ void AnimationController::restart() {
     parameters.values.push_back(std::move(v));
   }
   for (const auto& [name, value] : parameters.initial) {
+    // Captured by name: clang 14 cannot capture a structured binding in a lambda.
     auto it = std::find_if(parameters.values.begin(), parameters.values.end(),
-                           [&](const auto& p) { return p.name == name; });
+                           [&wanted = name](const auto& p) { return p.name == wanted; });
     if (it == parameters.values.end()) {
       engine().log().error("AnimationController on '" + object().path() + "': the scene sets parameter '" +
                            name + "', which controller '" + controller->name() + "' does not have");

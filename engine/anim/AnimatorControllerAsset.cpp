@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <set>
+
+#include "engine/core/JsonText.h"
+#include "engine/core/TextFile.h"
 
 namespace engine {
 
@@ -48,6 +50,13 @@ std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::create(std::st
   std::shared_ptr<AnimatorControllerAsset> asset(new AnimatorControllerAsset(name));
   const std::string& n = asset->name();
 
+  // Far above any figure's controller; each state keeps a list of the transitions it can take, so
+  // the sizes multiply.
+  constexpr std::size_t kMaxEntries = 1024, kMaxTransitions = 4096;
+  if (def.parameters.size() > kMaxEntries || def.states.size() > kMaxEntries)
+    fail(n, "", "more than " + std::to_string(kMaxEntries) + " parameters or states");
+  if (def.transitions.size() > kMaxTransitions)
+    fail(n, "", "more than " + std::to_string(kMaxTransitions) + " transitions");
   std::set<std::string, std::less<>> seen;
   for (std::size_t i = 0; i < def.parameters.size(); ++i) {
     const auto& p = def.parameters[i];
@@ -155,7 +164,7 @@ struct Reader {
   }
 
   void keys(const Json& obj, const std::string& where, std::initializer_list<const char*> allowed) const {
-    if (!obj.is_object()) error(where, "expected an object, got " + obj.dump());
+    if (!obj.is_object()) error(where, "expected an object, got " + shortDump(obj));
     for (const auto& [key, value] : obj.items()) {
       bool known = false;
       for (const char* a : allowed) known = known || key == a;
@@ -173,6 +182,7 @@ struct Reader {
   float number(const Json& obj, const char* key, const std::string& where, float fallback) const {
     if (!obj.contains(key)) return fallback;
     if (!obj[key].is_number()) error(where, std::string("\"") + key + "\" must be a number");
+    if (!fitsFloat(obj[key])) error(where, std::string("\"") + key + "\" is beyond the range of a float");
     return obj[key].get<float>();
   }
   bool flag(const Json& obj, const char* key, const std::string& where, bool fallback) const {
@@ -208,8 +218,16 @@ AnimatorConditionMode conditionMode(const Reader& r, const std::string& text, co
 
 Arg eventArg(const Reader& r, const Json& v, const std::string& where) {
   if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number_integer()) return v.get<int>();
-  if (v.is_number()) return v.get<float>();
+  if (v.is_number_integer()) {
+    const bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= 0x7fffffffu
+                                             : v.get<std::int64_t>() >= -0x7fffffffLL - 1;
+    if (!fits) r.error(where, "\"arg\" does not fit a 32-bit integer");
+    return v.get<int>();
+  }
+  if (v.is_number()) {
+    if (!fitsFloat(v)) r.error(where, "\"arg\" is beyond the range of a float");
+    return v.get<float>();
+  }
   if (v.is_string()) return v.get<std::string>();
   r.error(where, "\"arg\" must be a bool, a number or a string");
 }
@@ -281,21 +299,35 @@ std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::fromJson(std::
   return create(std::move(name), std::move(def));
 }
 
+std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::parse(const std::string& text,
+                                                                        std::string name,
+                                                                        const std::string& label) {
+  JsonDocument doc;
+  try {
+    doc = JsonDocument::parse(text);
+  } catch (const JsonError& e) {
+    throw AnimatorControllerError("animator controller file " + e.where(label) + ": not valid JSON (" +
+                                  e.reason() + ")");
+  }
+  try {
+    return fromJson(std::move(name), doc.root());
+  } catch (const AnimatorControllerError& e) {
+    throw AnimatorControllerError(label + ": " + e.what());
+  } catch (const nlohmann::json::exception& e) {
+    // Every value is type-checked before use; this is the last guard, and it still says where.
+    throw AnimatorControllerError(label + ": " + plainJsonMessage(e));
+  }
+}
+
 std::shared_ptr<AnimatorControllerAsset> AnimatorControllerAsset::readFile(
     const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw AnimatorControllerError("animator controller file '" + file.string() + "' cannot be opened");
-  nlohmann::json json;
+  std::string text;
   try {
-    json = nlohmann::json::parse(in);
-  } catch (const nlohmann::json::parse_error& e) {
-    throw AnimatorControllerError("animator controller file '" + file.string() + "': " + e.what());
+    text = readTextFile(file, file.string());
+  } catch (const TextFileError& e) {
+    throw AnimatorControllerError("animator controller file " + std::string(e.what()));
   }
-  try {
-    return fromJson(file.stem().string(), json);
-  } catch (const AnimatorControllerError& e) {
-    throw AnimatorControllerError(file.string() + ": " + e.what());
-  }
+  return parse(text, file.stem().string(), file.string());
 }
 
 }  // namespace engine

@@ -109,6 +109,10 @@ class AnimatorControllerAsset : public Asset {
   //                                   "mode": "greater", "threshold": 0.1}]}]}
   // Condition modes: "if" (the default), "ifNot", "greater", "less", "equals", "notEqual".
   static std::shared_ptr<AnimatorControllerAsset> fromJson(std::string name, const nlohmann::json& json);
+  // Parses JSON text in the format above (strictly: no duplicate keys, bounded nesting); `label`
+  // names the text in messages. Throws AnimatorControllerError.
+  static std::shared_ptr<AnimatorControllerAsset> parse(const std::string& text, std::string name,
+                                                        const std::string& label);
   // Reads a file in the format above; the controller is named after the file's stem.
   static std::shared_ptr<AnimatorControllerAsset> readFile(const std::filesystem::path& file);
 

@@ -2,8 +2,9 @@
 #include "engine/anim/TimelineAsset.h"
 
 #include <algorithm>
-#include <fstream>
-#include <sstream>
+
+#include "engine/core/JsonText.h"
+#include "engine/core/TextFile.h"
 
 namespace engine {
 
@@ -20,7 +21,7 @@ struct Where {
 
 double number(const Json& v, const char* key, const Where& w) {
   if (!v.contains(key)) w.fail(std::string("missing \"") + key + "\"");
-  if (!v[key].is_number()) w.fail(std::string("\"") + key + "\" must be a number, not " + v[key].dump());
+  if (!v[key].is_number()) w.fail(std::string("\"") + key + "\" must be a number, not " + shortDump(v[key]));
   return v[key].get<double>();
 }
 
@@ -31,17 +32,25 @@ std::string text(const Json& v, const char* key, const Where& w) {
 
 Vec3 vec3(const Json& v, const char* key, const Where& w) {
   const Json& a = v[key];
-  if (!a.is_array() || a.size() != 3 || !a[0].is_number() || !a[1].is_number() || !a[2].is_number())
-    w.fail(std::string("\"") + key + "\" must be [x, y, z], not " + a.dump());
+  if (!a.is_array() || a.size() != 3 || !fitsFloat(a[0]) || !fitsFloat(a[1]) || !fitsFloat(a[2]))
+    w.fail(std::string("\"") + key + "\" must be [x, y, z] of float-sized numbers, not " + shortDump(a));
   return {a[0].get<float>(), a[1].get<float>(), a[2].get<float>()};
 }
 
 Arg argOf(const Json& v, const Where& w) {
   if (v.is_boolean()) return v.get<bool>();
-  if (v.is_number_integer()) return v.get<int>();
-  if (v.is_number()) return v.get<float>();
+  if (v.is_number_integer()) {
+    const bool fits = v.is_number_unsigned() ? v.get<std::uint64_t>() <= 0x7fffffffu
+                                             : v.get<std::int64_t>() >= -0x7fffffffLL - 1;
+    if (!fits) w.fail("a call's \"arg\" does not fit a 32-bit integer: " + shortDump(v));
+    return v.get<int>();
+  }
+  if (v.is_number()) {
+    if (!fitsFloat(v)) w.fail("a call's \"arg\" is beyond the range of a float: " + shortDump(v));
+    return v.get<float>();
+  }
   if (v.is_string()) return v.get<std::string>();
-  w.fail("a call's \"arg\" must be a bool, number or string, not " + v.dump());
+  w.fail("a call's \"arg\" must be a bool, number or string, not " + shortDump(v));
 }
 
 void checkKeys(const Json& v, std::initializer_list<const char*> allowed, const Where& w) {
@@ -59,9 +68,9 @@ TimelineActivationTrack readActivation(const Json& t, const Where& w) {
   if (!t.contains("clips") || !t["clips"].is_array()) w.fail("missing \"clips\" ([[start, end], ...])");
   for (const Json& c : t["clips"]) {
     if (!c.is_array() || c.size() != 2 || !c[0].is_number() || !c[1].is_number())
-      w.fail("a clip must be [start, end], not " + c.dump());
+      w.fail("a clip must be [start, end], not " + shortDump(c));
     const double start = c[0].get<double>(), end = c[1].get<double>();
-    if (end < start) w.fail("clip " + c.dump() + " ends before it starts");
+    if (end < start) w.fail("clip " + shortDump(c) + " ends before it starts");
     track.clips.push_back({start, end});
   }
   return track;
@@ -149,26 +158,43 @@ std::shared_ptr<TimelineAsset> TimelineAsset::fromJson(const std::string& name, 
     } else if (type == "transform") {
       asset->addTransform(readTransform(t, w));
     } else if (type == "signal") {
-      asset->addSignal(readSignal(t, w));
+      // Sorted once below: inserting each in order would be quadratic in a long timeline.
+      asset->signals.push_back(readSignal(t, w));
     } else {
       w.fail("unknown track type \"" + type + "\" (activation, transform or signal)");
     }
   }
+  std::stable_sort(asset->signals.begin(), asset->signals.end(),
+                   [](const TimelineSignal& a, const TimelineSignal& b) { return a.time < b.time; });
   return asset;
 }
 
-std::shared_ptr<TimelineAsset> TimelineAsset::readFile(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  if (!in) throw TimelineError("timeline file " + file.string() + ": cannot be read");
-  std::stringstream buffer;
-  buffer << in.rdbuf();
-  Json json;
+std::shared_ptr<TimelineAsset> TimelineAsset::parse(const std::string& text, const std::string& name,
+                                                    const std::string& label) {
+  JsonDocument doc;
   try {
-    json = Json::parse(buffer.str());
-  } catch (const Json::parse_error& e) {
-    throw TimelineError("timeline file " + file.string() + ": " + e.what());
+    doc = JsonDocument::parse(text);
+  } catch (const JsonError& e) {
+    throw TimelineError("timeline file " + e.where(label) + ": not valid JSON (" + e.reason() + ")");
   }
-  return fromJson(file.stem().string(), json);
+  try {
+    return fromJson(name, doc.root());
+  } catch (const TimelineError& e) {
+    throw TimelineError(label + ": " + e.what());
+  } catch (const nlohmann::json::exception& e) {
+    // Every value is type-checked before use; this is the last guard, and it still says where.
+    throw TimelineError(label + ": " + plainJsonMessage(e));
+  }
+}
+
+std::shared_ptr<TimelineAsset> TimelineAsset::readFile(const std::filesystem::path& file) {
+  std::string text;
+  try {
+    text = readTextFile(file, file.string());
+  } catch (const TextFileError& e) {
+    throw TimelineError("timeline file " + std::string(e.what()));
+  }
+  return parse(text, file.stem().string(), file.string());
 }
 
 }  // namespace engine

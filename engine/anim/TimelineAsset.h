@@ -71,6 +71,10 @@ class TimelineAsset : public Asset {
   //  {"type": "signal", "time": 1.5, "calls": [{"target": "Dummy", "component": "T", "op": "f", "arg": v}]}]}
   // Throws TimelineError naming the timeline, the track and what is wrong.
   static std::shared_ptr<TimelineAsset> fromJson(const std::string& name, const nlohmann::json& json);
+  // Parses JSON text in the format above (strictly: no duplicate keys, bounded nesting); `label`
+  // names the text in messages. Throws TimelineError.
+  static std::shared_ptr<TimelineAsset> parse(const std::string& text, const std::string& name,
+                                              const std::string& label);
   // Reads a file in the format above; the timeline is named after the file's stem.
   static std::shared_ptr<TimelineAsset> readFile(const std::filesystem::path& file);
 

@@ -14,6 +14,12 @@ void wrongType(const Json& value, const char* expected) {
   throw FieldError(std::string("expected ") + expected + ", got " + shown);
 }
 
+bool fitsFloating(const Json& number, double max) {
+  if (!number.is_number_float()) return true;  // integers always fit a float, if not exactly
+  const double d = number.get<double>();
+  return std::isfinite(d) && std::fabs(d) <= max;
+}
+
 Json writeFloat(double v) {
   // Six significant digits keep dumps stable across tiny rounding differences.
   if (!std::isfinite(v)) return std::isnan(v) ? Json("nan") : Json(v > 0 ? "inf" : "-inf");

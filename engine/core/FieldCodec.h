@@ -45,6 +45,7 @@ struct FieldCodec;  // read(const Json&, T&, LoadContext&); Json write(const T&)
 
 namespace detail {
 [[noreturn]] void wrongType(const Json& value, const char* expected);
+bool fitsFloating(const Json& number, double max);  // finite and within +-max
 Json writeFloat(double v);
 Json writeObjectRef(const SceneObject* object);
 std::string idOf(const Json& value);  // a reference: "id" or {"ref": "id"}; "" for null
@@ -87,6 +88,9 @@ struct FieldCodec<T, std::enable_if_t<std::is_floating_point_v<T>>> {
   static const char* typeName() { return "float"; }
   static void read(const Json& v, T& out, LoadContext&) {
     if (!v.is_number()) detail::wrongType(v, "float");
+    // A number past the type's range would load as infinity.
+    if (!detail::fitsFloating(v, static_cast<double>(std::numeric_limits<T>::max())))
+      detail::wrongType(v, "a float within +-3.4e38");
     out = v.get<T>();
   }
   static Json write(T v) { return detail::writeFloat(static_cast<double>(v)); }
@@ -108,7 +112,9 @@ struct VecCodec {
   static void read(const Json& v, V& out, const char* name) {
     if (!v.is_array() || v.size() != N) detail::wrongType(v, name);
     for (int i = 0; i < N; ++i) {
-      if (!v[i].is_number()) detail::wrongType(v, name);
+      if (!v[i].is_number() ||
+          !detail::fitsFloating(v[i], static_cast<double>(std::numeric_limits<float>::max())))
+        detail::wrongType(v, name);
       out[i] = v[i].template get<float>();
     }
   }

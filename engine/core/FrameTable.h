@@ -34,6 +34,7 @@ enum class SystemId : std::uint8_t {
   Analytics,
   AppServices,
   Scenes,
+  Store,
   Watcher,  // tools and tests that watch a frame: after the engine's own, before a scene switch
   Count,
 };
@@ -65,6 +66,7 @@ inline constexpr FrameSlot kFrameTable[] = {
   {FramePhase::End,      SystemId::Ads,         false}, // due loads resolve, ad callbacks delivered
   {FramePhase::End,      SystemId::Analytics,   false}, // answered dependency checks finished
   {FramePhase::End,      SystemId::AppServices, false}, // the screen kept awake as asked
+  {FramePhase::End,      SystemId::Store,       false}, // values the disk refused are retried
   {FramePhase::End,      SystemId::Watcher,     false},
   {FramePhase::End,      SystemId::Scenes,      false}, // a pending scene switch
   {FramePhase::End,      SystemId::Navigation,  false}, // last: a mesh made stale (markers, a new

@@ -1,15 +1,20 @@
 // The debug log: lines with a level, delivered to sinks (console, file, test capture).
-// Thread-safe: the analytics client may write from its worker thread.
+// Thread-safe: the analytics client may write from its worker thread. Sinks run outside the
+// log's lock, so a sink may itself log (its lines reach the console, file and capture).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <shared_mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "engine/core/Subscription.h"
 
 namespace engine {
 
@@ -29,7 +34,7 @@ class Log {
   Log();
 
   // Lines below this level are dropped before they reach any sink.
-  void setMinLevel(LogLevel level) { minLevel_ = level; }
+  void setMinLevel(LogLevel level) { minLevel_.store(level, std::memory_order_relaxed); }
 
   void write(LogLevel level, std::string_view text);
   void debug(std::string_view text) { write(LogLevel::Debug, text); }
@@ -38,10 +43,14 @@ class Log {
   void error(std::string_view text) { write(LogLevel::Error, text); }
 
   // Console output (stderr) is on by default; headless runs and tests turn it off.
-  void setConsole(bool on) { console_ = on; }
+  void setConsole(bool on);
   // Appends every line to a file; returns false when it cannot be opened.
   bool openFile(const std::string& path);
-  void addSink(Sink sink);
+  // A sink receives every line from any thread, for as long as the returned handle is kept.
+  // Lines that a sink writes itself are not handed to the sinks again (no loop). Once dropping
+  // the handle returns, the sink is not running and is not called again (except when a sink
+  // drops a handle itself: then other threads' calls under way are not waited for).
+  Subscription addSink(Sink sink);
 
   // Capture keeps every line in memory, for tests that read what was logged.
   void startCapture();
@@ -50,12 +59,24 @@ class Log {
   void clearCapture();
 
  private:
+  // The sink list, replaced (never changed in place) under the lock: a writer takes the current
+  // one and calls it after unlocking, while another thread may add or drop a sink.
+  struct Sinks final : detail::SubscriptionOwner {
+    explicit Sinks(Log& owner) : log(owner) {}
+    void cancel(std::uint64_t id) override;
+    Log& log;
+  };
+  using SinkList = std::vector<std::pair<std::uint64_t, Sink>>;
+
   mutable std::mutex mutex_;
-  LogLevel minLevel_ = LogLevel::Debug;
+  std::shared_mutex sinkCalls_;  // held shared while sinks run; a cancel waits for them
+  std::atomic<LogLevel> minLevel_{LogLevel::Debug};
   bool console_ = true;
   bool capturing_ = false;
   std::ofstream file_;
-  std::vector<Sink> sinks_;
+  std::shared_ptr<const SinkList> sinks_ = std::make_shared<SinkList>();
+  std::uint64_t nextSink_ = 1;
+  std::shared_ptr<Sinks> sinkOwner_ = std::make_shared<Sinks>(*this);
   std::vector<LogLine> captured_;
 };
 

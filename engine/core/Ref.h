@@ -3,6 +3,7 @@
 // pointer, so "is it still there" is one load, and a stale pointer is never followed.
 #pragma once
 
+#include <cassert>
 #include <memory>
 #include <type_traits>
 
@@ -45,8 +46,18 @@ class Ref {
   Ref(const Ref<U>& other) : Ref(other.get()) {}  // NOLINT(google-explicit-constructor)
 
   T* get() const { return life_ && life_->alive ? ptr_ : nullptr; }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  // Following an absent reference is a fault of the caller: debug builds stop at it, naming it,
+  // rather than at whatever the null pointer reaches later.
+  T* operator->() const {
+    T* p = get();
+    assert(p && "dereferenced an absent Ref (never set, or its object was destroyed)");
+    return p;
+  }
+  T& operator*() const {
+    T* p = get();
+    assert(p && "dereferenced an absent Ref (never set, or its object was destroyed)");
+    return *p;
+  }
   explicit operator bool() const { return get() != nullptr; }
   void reset() {
     ptr_ = nullptr;

@@ -25,7 +25,10 @@ std::uint64_t nextGeneration() {
 
 Transform::Transform(SceneObject& owner) : owner_(owner), generation_(nextGeneration()) {}
 
+thread_local std::uint64_t Transform::anyChangeStamp_ = 1;
+
 void Transform::markDirty() {
+  ++anyChangeStamp_;
   generation_ = nextGeneration();
 }
 
@@ -96,6 +99,17 @@ void Transform::setRotation(const Quat& q) {
   } else {
     setLocalRotation(q);
   }
+}
+
+void Transform::setPositionAndRotation(const Vec3& p, const Quat& q) {
+  if (const Transform* par = parent()) {
+    localPosition_ = Vec3(glm::inverse(par->localToWorldMatrix()) * Vec4(p, 1.0f));
+    localRotation_ = glm::normalize(glm::inverse(par->rotation()) * q);
+  } else {
+    localPosition_ = p;
+    localRotation_ = glm::normalize(q);
+  }
+  markDirty();
 }
 
 void Transform::lookAt(const Vec3& target, const Vec3& worldUp) {

@@ -28,6 +28,8 @@ class Transform {
   Vec3 lossyScale() const;
   void setPosition(const Vec3& p);
   void setRotation(const Quat& q);
+  // Both at once: the same values as setPosition then setRotation, one change for the subtree.
+  void setPositionAndRotation(const Vec3& p, const Quat& q);
   Vec3 eulerAngles() const { return eulerFromQuat(rotation()); }
   void setEulerAngles(const Vec3& degrees) { setRotation(quatFromEuler(degrees)); }
 
@@ -50,6 +52,9 @@ class Transform {
   // Grows whenever this transform's world pose changes, also through a parent; lets physics
   // and rendering notice moves made by code. Costs a walk up the parent chain.
   std::uint64_t changeStamp() const;
+  // Bumped whenever any transform of this thread changes: a query that saw no change since its
+  // last look can skip checking every transform it follows.
+  static std::uint64_t anyChangeStamp() { return anyChangeStamp_; }
 
  private:
   friend class SceneObject;
@@ -68,6 +73,7 @@ class Transform {
   mutable std::uint64_t cachedGeneration_ = 0;
   mutable Mat4 world_{1.0f};
   mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
+  static thread_local std::uint64_t anyChangeStamp_;
 };
 
 }  // namespace engine

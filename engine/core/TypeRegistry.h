@@ -125,7 +125,11 @@ class TypeBuilder {
     f.name = std::move(name);
     f.typeName = FieldCodec<M>::typeName();
     f.read = [member](Component& c, const Json& v, LoadContext& ctx) {
-      FieldCodec<M>::read(v, static_cast<T&>(c).*member, ctx);
+      T& self = static_cast<T&>(c);
+      FieldCodec<M>::read(v, self.*member, ctx);
+      // A type that builds something from its fields (a collider's shape) hears of the write, so
+      // it need not compare its fields every step to notice one.
+      if constexpr (requires { self.fieldWritten(); }) self.fieldWritten();
     };
     f.write = [member](const Component& c) { return FieldCodec<M>::write(static_cast<const T&>(c).*member); };
     info_.fields.push_back(std::move(f));

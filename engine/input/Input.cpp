@@ -50,20 +50,6 @@ float Input::deviceAxis(std::string_view name) const {
   return clampAxis(value);
 }
 
-std::uint64_t Input::addListener(Listener listener) {
-  const std::uint64_t id = nextListener_++;
-  // One added while the listeners run waits for the next step (the running ones must not move).
-  (runningListeners_ ? addedListeners_ : listeners_).emplace_back(id, std::move(listener));
-  return id;
-}
-
-void Input::removeListener(std::uint64_t id) {
-  // Emptied rather than erased: a listener may remove itself (or another) while they run.
-  for (auto* list : {&listeners_, &addedListeners_})
-    for (auto& [key, fn] : *list)
-      if (key == id) fn = nullptr;
-}
-
 void Input::queueKey(Key key, bool down) {
   queue_.push_back({Event::Kind::Key, key, 0, down, {}, 0.0f, {}});
 }
@@ -157,13 +143,7 @@ void Input::processInput(Engine& engine) {
   queue_.clear();
   // Scripted clicks name their object; they reach it in the input step, before any start pass.
   for (const std::string& path : clicks_) deliverClick(engine, path);
-  runningListeners_ = true;
-  for (auto& [id, fn] : listeners_)
-    if (fn) fn(*this);
-  runningListeners_ = false;
-  for (auto& added : addedListeners_) listeners_.push_back(std::move(added));
-  addedListeners_.clear();
-  std::erase_if(listeners_, [](const auto& l) { return !l.second; });
+  listeners_.emit(*this);
 }
 
 }  // namespace engine

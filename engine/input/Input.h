@@ -14,6 +14,7 @@
 
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Math.h"
+#include "engine/core/Subscription.h"
 #include "engine/input/Key.h"
 
 namespace engine {
@@ -67,10 +68,9 @@ class Input : public EngineSystem {
   float deviceAxis(std::string_view name) const;
   // Called at the end of every input step, after the queued events are applied, in the order
   // added. The on-screen joystick turns pointer drags into its axes here, so the physics step of
-  // the same frame already sees them. Returns an id for removeListener.
+  // the same frame already sees them. The listener stays as long as the returned handle.
   using Listener = std::function<void(Input&)>;
-  std::uint64_t addListener(Listener listener);
-  void removeListener(std::uint64_t id);
+  Subscription addListener(Listener listener) { return listeners_.subscribe(std::move(listener)); }
 
   // --- the system cursor ---------------------------------------------------------------------
   // Shown by default. A backend with a window installs a handler that shows or hides the real
@@ -115,10 +115,7 @@ class Input : public EngineSystem {
   float scroll_ = 0.0f;
   std::map<std::string, float, std::less<>> deviceAxes_;
   std::vector<std::string> clicks_;
-  std::vector<std::pair<std::uint64_t, Listener>> listeners_;
-  std::vector<std::pair<std::uint64_t, Listener>> addedListeners_;
-  std::uint64_t nextListener_ = 1;
-  bool runningListeners_ = false;
+  EventSource<Input&> listeners_;
   bool liveWhileHeld_ = false;
   bool joystickActive_ = false;
   Vec2 joystick_{0.0f};

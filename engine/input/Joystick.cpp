@@ -79,7 +79,7 @@ void Joystick::onDisable() {
   dragging = false;
   value = Vec2(0.0f);
   if (!input_) return;
-  input_->removeListener(listener_);
+  listener_.reset();
   input_->setJoystick(false, {});
   input_ = nullptr;
 }

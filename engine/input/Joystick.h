@@ -7,6 +7,7 @@
 
 #include "engine/core/Component.h"
 #include "engine/core/Math.h"
+#include "engine/core/Subscription.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -48,7 +49,7 @@ class Joystick : public Component {
   static Vec2 clampDeflection(Vec2 v);
 
   Input* input_ = nullptr;
-  std::uint64_t listener_ = 0;
+  Subscription listener_;
   Vec2 origin_{0.0f};
   Vec2 script_{0.0f};
   bool scripted_ = false;

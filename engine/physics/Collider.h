@@ -35,7 +35,7 @@ struct ShapeDesc {
 
 // A collider is live in the physics world while it is active and enabled. Without a Rigidbody on
 // its object it is static: it follows its transform but nothing moves it. Changes made through the
-// setters are seen by the next query; fields written directly (scene loading) by the next step.
+// setters or written through reflection are seen by the next query.
 class Collider : public Component {
  public:
   ~Collider() override;
@@ -53,6 +53,8 @@ class Collider : public Component {
   bool inWorld() const { return record_ != nullptr; }
 
   virtual ShapeDesc shapeDesc() const = 0;
+  // Reflection wrote a field (scene loading, tools): the shape is rebuilt as after a setter.
+  void fieldWritten() { shapeChanged(); }
 
   void onEnable() override;
   void onDisable() override;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <unordered_map>
@@ -15,6 +16,21 @@
 #include "engine/physics/PhysicsWorld.h"
 
 namespace engine {
+
+class Log;
+
+namespace physics {
+inline bool finite(const Vec3& v) {
+  return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+// The body's frame sits at the object's pivot, moved by the body's offset.
+inline btTransform bodyPose(const ObjectRecord& r, const Vec3& position, const Quat& rotation) {
+  return toBt(position + rotation * r.bodyOffset, rotation);
+}
+// Builds the simulation's shape and the query geometry of one collider at the object's scale
+// (PhysicsWorldShapes.cpp).
+void buildShape(ColliderRecord& c, const Vec3& scale, bool onBody, Log& log);
+}  // namespace physics
 
 // Decides which Bullet objects may form pairs: different objects, colliding layers, and a body on
 // at least one side (a dynamic one unless a trigger is involved).
@@ -35,6 +51,16 @@ struct PhysicsWorld::Impl {
   void eraseIfEmpty(physics::ObjectRecord& record);
   // Builds the Bullet objects of a record from its colliders and body, at its transform.
   void build(physics::ObjectRecord& record);
+  // The steps of build: the pose and layer it is built at, the body (its mass, its shape of every
+  // solid collider, the Bullet body, its starting motion) and the colliders that stand alone.
+  void capturePose(physics::ObjectRecord& record);
+  void buildBody(physics::ObjectRecord& record);
+  float bodyMass(const physics::ObjectRecord& record, const BodyDesc& desc);
+  btCollisionShape* assembleBodyShape(physics::ObjectRecord& record, int& solids);
+  void createBody(physics::ObjectRecord& record, btCollisionShape* shape, float mass, int solids);
+  void startMotion(physics::ObjectRecord& record, btCollisionShape* shape);
+  void addStandalone(physics::ObjectRecord& record, physics::ColliderRecord& collider,
+                     const btTransform& pose);
   // Takes them out of the world (a body's velocity is kept on its component).
   void teardown(physics::ObjectRecord& record);
   // Brings the Bullet objects and query poses to a transform moved by code.
@@ -42,7 +68,7 @@ struct PhysicsWorld::Impl {
   void updatePoses(physics::ObjectRecord& record);
   // Rebuilds whatever changed and follows every moved transform.
   void sync();
-  // Once per step: notices fields written without setters, layers and the layer matrix.
+  // Once per step: notices changed object layers and a changed layer matrix.
   void pollChanges();
 
   // --- the step ---

@@ -95,6 +95,8 @@ class Rigidbody : public Component {
   // True while the world simulates this body.
   bool inWorld() const { return record_ != nullptr; }
   BodyDesc desc() const;
+  // Reflection wrote a field (scene loading, tools): the body is rebuilt as after a setter.
+  void fieldWritten() { changed(); }
 
   void onEnable() override;
   void onDisable() override;

@@ -24,7 +24,7 @@ void Collider2D::shapeChanged() {
 }
 
 void Collider2D::onEnable() {
-  Physics2DWorld::of(engine()).add(*this);
+  Physics2DWorld::install(engine()).add(*this);
 }
 
 void Collider2D::onDisable() {

@@ -41,6 +41,8 @@ class Collider2D : public Component {
   bool inWorld() const { return world_ != nullptr; }
 
   virtual Shape2D shape() const = 0;
+  // Reflection wrote a field (scene loading, tools): the shape is rebuilt as after a setter.
+  void fieldWritten() { shapeChanged(); }
 
   void onEnable() override;
   void onDisable() override;

@@ -9,6 +9,7 @@
 #include <box2d/box2d.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/Transform.h"
 #include "engine/physics2d/Collider2D.h"
 
 namespace engine {
@@ -38,6 +39,18 @@ struct Physics2DWorld::Impl {
 
   b2World world{b2Vec2(0.0f, 0.0f)};
   std::vector<std::unique_ptr<Record>> records;
+  // Up to date with every transform as of this stamp and with every collider unless `stale`: a
+  // query that finds neither changed checks no record at all (a cone casts dozens of rays a frame
+  // with nothing moving between them).
+  std::uint64_t seenTransforms = 0;
+  bool stale = true;
+
+  void refreshAll() {
+    if (!stale && seenTransforms == Transform::anyChangeStamp()) return;
+    for (auto& r : records) refresh(*r);
+    seenTransforms = Transform::anyChangeStamp();
+    stale = false;
+  }
 
   Record* find(const Collider2D& c) {
     for (auto& r : records)
@@ -77,8 +90,8 @@ struct Physics2DWorld::Impl {
   // Brings one record up to date with its collider's transform and shape.
   void refresh(Record& r) {
     const Transform& t = r.collider->object().transform();
+    if (r.built && r.stamp == t.changeStamp()) return;
     const Shape2D shape = r.collider->shape();
-    if (r.built && r.stamp == t.changeStamp() && r.shape == shape) return;
     const Vec3 p = t.position();
     const Vec3 right = t.rotation() * Vec3(1.0f, 0.0f, 0.0f);
     const Vec3 scale = t.lossyScale();
@@ -137,7 +150,7 @@ Physics2DWorld::~Physics2DWorld() {
   for (auto& r : impl_->records) r->collider->world_ = nullptr;
 }
 
-Physics2DWorld& Physics2DWorld::of(Engine& engine) {
+Physics2DWorld& Physics2DWorld::install(Engine& engine) {
   if (Physics2DWorld* w = engine.findService<Physics2DWorld>()) return *w;
   return engine.emplaceService<Physics2DWorld>();
 }
@@ -158,6 +171,7 @@ void Physics2DWorld::add(Collider2D& collider) {
   def.type = b2_staticBody;
   record->body = impl_->world.CreateBody(&def);
   impl_->records.push_back(std::move(record));
+  impl_->stale = true;
   collider.world_ = this;
 }
 
@@ -172,7 +186,10 @@ void Physics2DWorld::remove(Collider2D& collider) {
 }
 
 void Physics2DWorld::changed(Collider2D& collider) {
-  if (Impl::Record* r = impl_->find(collider)) r->built = false;
+  if (Impl::Record* r = impl_->find(collider)) {
+    r->built = false;
+    impl_->stale = true;
+  }
 }
 
 bool Physics2DWorld::raycast(Vec2 origin, Vec2 direction, float maxDistance, std::uint32_t layerMask,
@@ -182,7 +199,7 @@ bool Physics2DWorld::raycast(Vec2 origin, Vec2 direction, float maxDistance, std
       !std::isfinite(origin.y))
     return false;
   const float distance = std::min(maxDistance, kMaxRayLength);
-  for (auto& r : impl_->records) impl_->refresh(*r);
+  impl_->refreshAll();
   const Vec2 end = origin + direction / length * distance;
   NearestHit nearest(layerMask, triggers);
   impl_->world.RayCast(&nearest, toB2(origin), toB2(end));

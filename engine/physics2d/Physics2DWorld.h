@@ -31,9 +31,11 @@ struct RaycastHit2D {
   SceneObject* object = nullptr;
 };
 
-// Installed on first use by `of` (the first 2D collider to go live does it). It is never stepped:
-// it only answers queries, bringing the colliders whose transforms or shapes changed up to date
-// first. A ray that starts inside a collider does not report that collider.
+// Installed by the first 2D collider to go live (`install`); queries only `find` it, so a scene
+// without 2D colliders has none and its rays meet nothing. It is never stepped: it only answers
+// queries, bringing the colliders whose transforms or shapes changed up to date first (and
+// checking none of them when nothing changed since the last query). A ray that starts inside a
+// collider does not report that collider.
 class Physics2DWorld {
  public:
   // Rays longer than this (an infinite one) are cut to it.
@@ -45,7 +47,8 @@ class Physics2DWorld {
   Physics2DWorld(const Physics2DWorld&) = delete;
   Physics2DWorld& operator=(const Physics2DWorld&) = delete;
 
-  static Physics2DWorld& of(Engine& engine);
+  // The engine's 2D world, installed if it has none yet. For registration, not for queries.
+  static Physics2DWorld& install(Engine& engine);
   static Physics2DWorld* find(Engine& engine);
 
   // The nearest collider on `layerMask` (the layer of its object) along the ray within

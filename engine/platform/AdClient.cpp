@@ -91,6 +91,8 @@ bool AdClient::validateIntegration() {
     << settings_.loadLatency << " s, show failures " << percent(settings_.showFailureRate);
   if (settings_.interstitialCapPerSession > 0)
     s << ", at most " << settings_.interstitialCapPerSession << " interstitials per session";
+  if (settings_.interstitialPacing > 0.0)
+    s << ", at least " << settings_.interstitialPacing << " s between interstitials";
   if (settings_.loadBackoff > 0.0) s << ", back-off " << settings_.loadBackoff << " s after a failed load";
   log_.info(s.str());
   const bool ok = settings_.interstitialDuration > 0.0 && settings_.rewardedDuration > 0.0 &&
@@ -227,6 +229,15 @@ void AdClient::showInterstitial() {
     queue(Note::InterstitialShowFailed, {ad_error::kNoAdsToShow, "Show failed: no interstitial is ready"});
     return;
   }
+  if (interstitialsShown_ > 0 && settings_.interstitialPacing > 0.0 &&
+      clock_ - lastInterstitialShown_ < settings_.interstitialPacing) {
+    std::ostringstream s;
+    s << "Show capped: the last interstitial was " << clock_ - lastInterstitialShown_ << " s ago, pacing is "
+      << settings_.interstitialPacing << " s";
+    log_.info(std::string(kTag) + s.str());
+    queue(Note::InterstitialShowFailed, {ad_error::kCapped, s.str()});
+    return;
+  }
   if (roll(settings_.showFailureRate)) {
     queue(Note::InterstitialShowFailed,
           {ad_error::kShowFailed, "Show failed: the ad could not be presented"});
@@ -234,6 +245,7 @@ void AdClient::showInterstitial() {
   }
   ++stats_.interstitialShows;
   ++interstitialsShown_;
+  lastInterstitialShown_ = clock_;
   interstitialReady_ = false;
   fullScreen_ = FullScreenAdKind::Interstitial;
   fullScreenElapsed_ = 0.0;

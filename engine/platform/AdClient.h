@@ -13,6 +13,7 @@
 #include "engine/core/EngineSystem.h"
 #include "engine/core/FieldCodec.h"
 #include "engine/core/Ref.h"
+#include "engine/core/Subscription.h"
 
 namespace engine {
 
@@ -71,33 +72,9 @@ struct AdPlacement {
   int rewardAmount = 1;
 };
 
-// A list of handlers for one client event. Handlers are never removed; one tied to an owner that
-// has died is skipped.
+// A list of handlers for one client event; `subscribe` returns the handle that keeps one.
 template <class... Args>
-class AdEvent {
- public:
-  void add(std::function<void(Args...)> handler, const Trackable* owner = nullptr) {
-    handlers_.push_back({std::move(handler), owner ? owner->lifeToken() : nullptr, owner != nullptr});
-  }
-  std::size_t size() const { return handlers_.size(); }
-  void emit(const Args&... args) const {
-    // A handler may subscribe more handlers; the ones added now wait for the next event.
-    const std::size_t n = handlers_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-      if (handlers_[i].owned && !(handlers_[i].owner && handlers_[i].owner->alive)) continue;
-      const std::function<void(Args...)> fn = handlers_[i].fn;
-      fn(args...);
-    }
-  }
-
- private:
-  struct Handler {
-    std::function<void(Args...)> fn;
-    std::shared_ptr<const LifeToken> owner;
-    bool owned = false;
-  };
-  std::vector<Handler> handlers_;
-};
+using AdEvent = EventSource<Args...>;
 
 // The client's settings. All times are seconds of real time.
 struct AdSettings {
@@ -106,6 +83,9 @@ struct AdSettings {
   double showFailureRate = 0.0;       // chance, 0..1, that showing a ready ad fails
   std::uint64_t seed = 1;             // the same seed gives the same fills and failures
   int interstitialCapPerSession = 0;  // interstitials shown at most per run; 0: no cap
+  // Least time from one interstitial on screen to the next; a show asked for sooner is answered
+  // as capped and the ready ad stays ready. 0: no pacing.
+  double interstitialPacing = 0.0;
   // After a failed load the next load of that kind waits this long, doubling with every further
   // failure (at most 64 times as long); 0: no back-off.
   double loadBackoff = 0.0;
@@ -284,6 +264,7 @@ class AdClient : public EngineSystem {
   bool interstitialReady_ = false;
   bool rewardedAvailable_ = false;
   int interstitialsShown_ = 0;
+  double lastInterstitialShown_ = 0.0;  // clock_ when the last interstitial went on screen
   int failedLoads_[3] = {0, 0, 0};
   double backoffUntil_[3] = {0.0, 0.0, 0.0};
   PendingLoad loads_[3];

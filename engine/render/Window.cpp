@@ -125,16 +125,12 @@ void Window::setTitle(const std::string& title) {
   SDL_SetWindowTitle(window_, title.c_str());
 }
 
-void Window::addEventListener(std::function<void(const SDL_Event&)> listener) {
-  listeners_.push_back(std::move(listener));
-}
-
 bool Window::pollEvents() {
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     if (event.type == SDL_QUIT) closeRequested_ = true;
     if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE) closeRequested_ = true;
-    for (const auto& l : listeners_) l(event);
+    listeners_.emit(event);
   }
   return !closeRequested_;
 }

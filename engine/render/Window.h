@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "engine/core/Subscription.h"
+
 union SDL_Event;
 struct SDL_Window;
 
@@ -49,8 +51,11 @@ class Window {
   int logicalHeight() const;
   void setTitle(const std::string& title);
 
-  // Every SDL event polled is handed to each listener in the order they were added.
-  void addEventListener(std::function<void(const SDL_Event&)> listener);
+  // Every SDL event polled is handed to each listener in the order they were added, for as long
+  // as the returned handle is kept.
+  Subscription addEventListener(std::function<void(const SDL_Event&)> listener) {
+    return listeners_.subscribe(std::move(listener));
+  }
   // Polls pending events; returns false once the user asked to close the window.
   bool pollEvents();
   bool closeRequested() const { return closeRequested_; }
@@ -70,7 +75,7 @@ class Window {
   bool headless_ = false;
   bool closeRequested_ = false;
   std::string description_;
-  std::vector<std::function<void(const SDL_Event&)>> listeners_;
+  EventSource<const SDL_Event&> listeners_;
 };
 
 }  // namespace engine

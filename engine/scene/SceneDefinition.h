@@ -8,15 +8,33 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/JsonText.h"
 #include "engine/core/Math.h"
 
 namespace engine {
 
+// Limits on what one scene may build. Template nesting counts instances inside instances; the
+// hierarchy depth counts parents, however they came about.
+inline constexpr int kMaxTemplateNesting = 16;
+inline constexpr int kMaxHierarchyDepth = 64;
+inline constexpr std::size_t kMaxSceneObjects = 100000;
+// What the expanded definitions may take in memory (names, ids, components, fields): a template
+// with many components or long names used many times is refused before it fills the memory.
+inline constexpr std::size_t kMaxSceneDefinitionBytes = std::size_t{64} << 20;
+
+struct FieldValue {
+  std::string name;
+  const nlohmann::json* value;  // into one of the definition's documents
+  std::string origin;           // where an override set it ("file:line"); "" for the component's own
+};
+
 struct ComponentDef {
   std::string type;
   bool enabled = true;
-  nlohmann::json fields;  // field name -> value
-  std::string scope;      // id prefix of the template instance it came from, "" at top level
+  std::vector<FieldValue> fields;  // in file order of the key names; an override replaces in place
+  std::string scope;               // id prefix of the template instance it came from, "" at top level
+  std::string origin;              // "file:line" of the entry, for errors
+  std::string templateName;        // the template it was written in, "" in the scene itself
 };
 
 struct ObjectDef {
@@ -38,12 +56,14 @@ struct SceneDefinition {
   std::string name;
   std::string file;  // as errors show it
   std::vector<ObjectDef> objects;
+  // The parsed files the field values point into.
+  std::vector<JsonDocument> documents;
 };
 
 // Parses scene JSON text. `assetsRoot` resolves "include" files. Throws SceneError.
 SceneDefinition parseScene(const std::string& text, const std::string& fileLabel,
                            const std::filesystem::path& assetsRoot);
-// Reads and parses a scene file. Throws SceneError.
+// Reads and parses a scene file (a regular file of at most kMaxTextFileBytes). Throws SceneError.
 SceneDefinition readSceneFile(const std::filesystem::path& file, const std::filesystem::path& assetsRoot);
 
 }  // namespace engine

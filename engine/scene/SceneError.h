@@ -8,6 +8,7 @@ namespace engine {
 
 class SceneError : public std::runtime_error {
  public:
+  // `file` may carry a position ("level.json:12" or "level.json:12:5").
   SceneError(std::string file, std::string object, std::string field, std::string message)
       : std::runtime_error(format(file, object, field, message)),
         file_(std::move(file)),
@@ -25,7 +26,7 @@ class SceneError : public std::runtime_error {
                             const std::string& message) {
     std::string s = file.empty() ? "scene" : file;
     if (!object.empty()) s += ": object " + object;
-    if (!field.empty()) s += ", " + field;
+    if (!field.empty()) s += (object.empty() ? ": " : ", ") + field;
     return s + ": " + message;
   }
   std::string file_, object_, field_, message_;

@@ -2,6 +2,7 @@
 #include "engine/scene/SceneFactory.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/JsonText.h"
 #include "engine/scene/SceneError.h"
 
 namespace engine {
@@ -13,6 +14,20 @@ struct SceneFactory::Pending {
 };
 
 namespace {
+// Codecs quote the value they refuse; a whole array of events in one line helps nobody.
+std::string shortened(const std::string& message) {
+  constexpr std::size_t kMax = 200;
+  return message.size() <= kMax ? message : message.substr(0, kMax - 3) + "...";
+}
+
+// Where a component's errors point: its own entry, which may lie in a template's file.
+std::string where(const ComponentDef& c, const std::string& file) {
+  return c.origin.empty() ? file : c.origin;
+}
+std::string objectLabel(const ObjectDef& o, const ComponentDef& c) {
+  return c.templateName.empty() ? o.label : o.label + " (template '" + c.templateName + "')";
+}
+
 // Resolves ids from the innermost template scope outwards: inside instance "e1", "mesh" is
 // "e1.mesh" if that exists, else the top-level "mesh".
 class ScopedContext : public LoadContext {
@@ -61,12 +76,17 @@ void SceneFactory::create(const ObjectDef& def, Scene& scene, SceneObject* paren
   }
   for (const ComponentDef& c : def.components) {
     const TypeInfo* type = engine_.types().find(c.type);
-    if (!type) throw SceneError(file_, def.label, c.type, "unknown component type '" + c.type + "'");
-    if (!type->create) throw SceneError(file_, def.label, c.type, "this type cannot be created from a scene");
+    if (!type)
+      throw SceneError(where(c, file_), objectLabel(def, c), c.type,
+                       "unknown component type '" + c.type + "'");
+    if (!type->create)
+      throw SceneError(where(c, file_), objectLabel(def, c), c.type,
+                       "this type cannot be created from a scene");
     // Check the field names now, before anything is set.
-    for (const auto& [name, value] : c.fields.items())
-      if (!type->field(name))
-        throw SceneError(file_, def.label, c.type + "." + name, "unknown field of " + c.type);
+    for (const FieldValue& f : c.fields)
+      if (!type->field(f.name))
+        throw SceneError(where(c, file_), objectLabel(def, c), c.type + "." + f.name,
+                         "unknown field of " + c.type);
     Component& component = object.addComponent(*type);
     component.setEnabled(c.enabled);
     pending.push_back({&def, &c, &component});
@@ -84,13 +104,24 @@ void SceneFactory::build(const SceneDefinition& def, Scene& scene) {
   for (const Pending& p : pending) {
     ctx.setScope(p.def->scope);
     const TypeInfo& type = p.component->type();
-    for (const auto& [name, value] : p.def->fields.items()) {
+    for (const FieldValue& f : p.def->fields) {
+      const auto fail = [&](const std::string& what) {
+        // An override is reported where it was written, in the scene; the rest at the component.
+        if (!f.origin.empty())
+          throw SceneError(f.origin, p.object->label, p.def->type + "." + f.name, shortened(what));
+        throw SceneError(where(*p.def, file_), objectLabel(*p.object, *p.def), p.def->type + "." + f.name,
+                         shortened(what));
+      };
       try {
-        type.field(name)->read(*p.component, value, ctx);
+        type.field(f.name)->read(*p.component, *f.value, ctx);
       } catch (const FieldError& e) {
-        throw SceneError(file_, p.object->label, p.def->type + "." + name, e.what());
+        fail(e.what());
       } catch (const nlohmann::json::exception& e) {
-        throw SceneError(file_, p.object->label, p.def->type + "." + name, e.what());
+        fail(plainJsonMessage(e));
+      } catch (const SceneError&) {
+        throw;
+      } catch (const std::exception& e) {
+        fail(e.what());
       }
     }
   }

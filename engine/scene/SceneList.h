@@ -18,8 +18,11 @@ struct SceneEntry {
 class SceneList {
  public:
   SceneList() = default;
-  // Reads {"scenes": [{"index": 0, "name": "Splash", "file": "scenes/splash.json"}, ...]}.
-  // Throws SceneError on a malformed list, duplicate indices or names.
+  // Parses {"scenes": [{"index": 0, "name": "Splash", "file": "scenes/splash.json"}, ...]}.
+  // `label` names the list in messages. Throws SceneError on a malformed list, unknown keys,
+  // duplicate indices or names.
+  static SceneList parse(const std::string& text, const std::string& label);
+  // Reads the list file (a regular file, bounded in size). Throws SceneError.
   static SceneList read(const std::filesystem::path& listFile);
 
   void add(SceneEntry entry) { entries_.push_back(std::move(entry)); }

@@ -89,10 +89,19 @@ void SceneManager::loadFromString(const std::string& json, const std::string& la
   activate(def, Target{def.name, {}, -1});
 }
 
+void SceneManager::failed(const std::string& scene, const std::string& message) {
+  engine_.log().error("load scene: " + message);
+  // The first failure is the one to report; later ones usually follow from it.
+  if (loadFailure_.empty()) {
+    loadFailure_ = message;
+    loadFailureScene_ = scene;
+  }
+}
+
 void SceneManager::loadScene(std::string_view key) {
   auto target = resolve(key);
   if (!target) {
-    engine_.log().error("load scene: no scene '" + std::string(key) + "' in the scene list");
+    failed(std::string(key), "no scene '" + std::string(key) + "' in the scene list");
     return;
   }
   pending_ = std::move(target);
@@ -105,7 +114,7 @@ std::shared_ptr<AsyncLoad> SceneManager::loadSceneAsync(std::string_view key) {
     load->failed_ = true;
     load->done_ = true;
     load->error_ = "no scene '" + std::string(key) + "' in the scene list";
-    engine_.log().error("load scene: " + load->error_);
+    failed(std::string(key), load->error_);
     return load;
   }
   load->name_ = target->name;
@@ -145,11 +154,11 @@ void SceneManager::advance(AsyncLoad& load) {
         break;
       case AsyncLoad::Stage::Done: break;
     }
-  } catch (const SceneError& e) {
+  } catch (const std::exception& e) {
     load.failed_ = true;
     load.done_ = true;
     load.error_ = e.what();
-    engine_.log().error(std::string("load scene: ") + e.what());
+    failed(load.name_, e.what());
   }
 }
 
@@ -159,8 +168,8 @@ void SceneManager::endFrame(Engine&) {
     pending_.reset();
     try {
       activate(readSceneFile(target.file, assetsRoot_), target);
-    } catch (const SceneError& e) {
-      engine_.log().error(std::string("load scene: ") + e.what());
+    } catch (const std::exception& e) {
+      failed(target.name, e.what());
     }
   }
   if (!loads_.empty()) {

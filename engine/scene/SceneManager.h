@@ -79,6 +79,11 @@ class SceneManager : public EngineSystem {
     return loadSceneAsync(std::to_string(buildIndex));
   }
 
+  // A load asked for during play that failed (a broken file, a name not in the list), kept so the
+  // app can stop on it instead of sitting on the old scene. Empty while every load has worked.
+  const std::string& loadFailure() const { return loadFailure_; }
+  const std::string& loadFailureScene() const { return loadFailureScene_; }
+
   std::string activeSceneName() const;
   int activeSceneIndex() const;
 
@@ -93,12 +98,14 @@ class SceneManager : public EngineSystem {
   std::optional<Target> resolve(std::string_view key) const;
   void activate(const SceneDefinition& def, const Target& target);
   void advance(AsyncLoad& load);
+  void failed(const std::string& scene, const std::string& message);
 
   Engine& engine_;
   std::filesystem::path assetsRoot_;
   SceneList list_;
   std::optional<Target> pending_;
   std::deque<std::shared_ptr<AsyncLoad>> loads_;
+  std::string loadFailure_, loadFailureScene_;
 };
 
 }  // namespace engine

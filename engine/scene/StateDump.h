@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -14,5 +15,14 @@ class Engine;
 // in hierarchy order, the active scene first, the persistent scene last.
 nlohmann::json dumpState(Engine& engine);
 std::string dumpStateText(Engine& engine);
+
+// True when `text` is well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates,
+// nothing past U+10FFFF.
+bool isValidUtf8(std::string_view text);
+// `text` with every byte that is not part of well-formed UTF-8 written as the four characters "\xNN"
+// (a backslash, x and two upper-case hex digits); well-formed text comes back unchanged.
+std::string escapeInvalidUtf8(std::string_view text);
+// Indented JSON text of a dump. A string that is still not UTF-8 shows U+FFFD instead of aborting.
+std::string dumpText(const nlohmann::json& dump);
 
 }  // namespace engine

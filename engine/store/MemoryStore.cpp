@@ -44,6 +44,12 @@ void MemoryStore::setFloat(std::string_view key, float value) {
   set(key, value);
 }
 
+void MemoryStore::commit(const ProgressBatch& batch) {
+  // One lock for the whole batch, so a reader on another thread never sees half of it.
+  std::lock_guard lock(mutex_);
+  for (const auto& write : batch.writes()) setLocked(write.key, write.value);
+}
+
 bool MemoryStore::hasKey(std::string_view key) const {
   std::lock_guard lock(mutex_);
   return values_.find(key) != values_.end();
@@ -65,6 +71,10 @@ std::vector<std::pair<std::string, std::string>> MemoryStore::entries() const {
 
 void MemoryStore::set(std::string_view key, Value value) {
   std::lock_guard lock(mutex_);
+  setLocked(key, value);
+}
+
+void MemoryStore::setLocked(std::string_view key, Value value) {
   // Overwriting an existing key must not allocate: the game may write the same key often.
   const auto it = values_.lower_bound(key);
   if (it != values_.end() && it->first == key) {

@@ -25,6 +25,7 @@ class MemoryStore final : public ProgressStore {
   void setInt(std::string_view key, std::int32_t value) override;
   float getFloat(std::string_view key, float fallback) const override;
   void setFloat(std::string_view key, float value) override;
+  void commit(const ProgressBatch& batch) override;
   bool hasKey(std::string_view key) const override;
   std::vector<std::pair<std::string, std::string>> entries() const override;
 
@@ -32,6 +33,7 @@ class MemoryStore final : public ProgressStore {
   using Value = std::variant<std::int32_t, float>;
 
   void set(std::string_view key, Value value);
+  void setLocked(std::string_view key, Value value);
 
   // Guarded so a worker thread (analytics) may read while the game thread writes.
   mutable std::mutex mutex_;

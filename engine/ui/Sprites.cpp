@@ -204,6 +204,29 @@ void paintBack(const Icon& i, const Sprite& sp) {
   i.bar(-0.05f, 0, 0.32f, 0, 0.18f, c);
 }
 
+// A chevron pair that mirrors exactly, so the two browsing arrows read as one control.
+void chevron(const Icon& i, const Color& c, float d) {
+  i.bar(d * 0.12f, 0, -d * 0.12f, 0.26f, 0.17f, c);
+  i.bar(d * 0.12f, 0, -d * 0.12f, -0.26f, 0.17f, c);
+}
+
+void paintArrowLeft(const Icon& i, const Sprite& sp) {
+  chevron(i, sp.tint, -1.0f);
+}
+
+void paintArrowRight(const Icon& i, const Sprite& sp) {
+  chevron(i, sp.tint, 1.0f);
+}
+
+void paintPlus(const Icon& i, const Sprite& sp) {
+  i.bar(-0.28f, 0, 0.28f, 0, 0.16f, sp.tint);
+  i.bar(0, -0.28f, 0, 0.28f, 0.16f, sp.tint);
+}
+
+void paintMinus(const Icon& i, const Sprite& sp) {
+  i.bar(-0.28f, 0, 0.28f, 0, 0.16f, sp.tint);
+}
+
 void paintHome(const Icon& i, const Sprite& sp) {
   const Color& c = sp.tint;
   i.put(UiShape::Triangle, 0, 0.17f, 0.84f, 0.38f, c);
@@ -319,7 +342,7 @@ struct Recipe {
   void (*paint)(const Icon&, const Sprite&);
 };
 
-constexpr std::array<Recipe, 27> kRecipes = {{
+constexpr std::array<Recipe, 31> kRecipes = {{
     {"RoundedRect", &paintRoundedRect},
     {"Pill", &paintPill},
     {"Button", &paintButton},
@@ -347,6 +370,10 @@ constexpr std::array<Recipe, 27> kRecipes = {{
     {"JoystickBase", &paintJoystickBase},
     {"JoystickKnob", &paintJoystickKnob},
     {"Shadow", &paintShadow},
+    {"ArrowLeft", &paintArrowLeft},
+    {"ArrowRight", &paintArrowRight},
+    {"Plus", &paintPlus},
+    {"Minus", &paintMinus},
 }};
 
 constexpr auto kNames = [] {

@@ -58,6 +58,7 @@ void CameraFollow::describe(engine::TypeBuilder<CameraFollow>& t) {
       .field("defPos", &C::defPos)
       .field("groundpos", &C::groundpos)
       .op("targetPos", &C::targetPos)
+      .op("endPreview", &C::endPreview)
       .op("SoundToggle", &C::SoundToggle)
       .op("gound", &C::gound)
       .op("PlayerFollow", &C::PlayerFollow)
@@ -77,7 +78,7 @@ void CameraFollow::start() {
                            "': no gameplay controller with an enemy to preview");
     return;
   }
-  startRoutine(waitTime(controller->enemies.front()));
+  startRoutine(startPreview(controller->enemies.front()));
 }
 
 void CameraFollow::update() {
@@ -93,6 +94,10 @@ void CameraFollow::update() {
 
 void CameraFollow::targetPos(engine::SceneObject* t) {
   startRoutine(waitTime(t));
+}
+
+void CameraFollow::endPreview() {
+  previewEnded_ = true;
 }
 
 void CameraFollow::SoundToggle() {
@@ -132,15 +137,38 @@ void CameraFollow::setShown(const engine::Ref<engine::SceneObject>& object, bool
 
 engine::Routine CameraFollow::waitTime(engine::Ref<engine::SceneObject> t) {
   co_await engine::WaitSeconds{kPreviewDelay};
-  player = t;
+  if (!previewEnded_) player = t;
   co_await engine::WaitSeconds{kPreviewHold};
+  returnToPlayer();
+}
+
+engine::Routine CameraFollow::startPreview(engine::Ref<engine::SceneObject> t) {
+  // The controller may start after the camera; the first check comes after every start.
+  if (const GameplayScript_Handler* controller = GameplayScript_Handler::gsh.get();
+      controller && controller->objDialoug)
+    co_await engine::WaitUntil{[] {
+      const GameplayScript_Handler* c = GameplayScript_Handler::gsh.get();
+      return !c || !c->briefingOpen();
+    }};
+  if (previewEnded_) co_return;
+  setShown(Joystick, false);
+  co_await engine::WaitSeconds{kPreviewDelay};
+  if (!previewEnded_) player = t;
+  co_await engine::WaitSeconds{kPreviewHold};
+  // Caught during the preview: the stick stays hidden with the rest of the controls.
+  if (returnToPlayer()) setShown(Joystick, true);
+}
+
+bool CameraFollow::returnToPlayer() {
+  if (previewEnded_) return false;
   GameplayScript_Handler* controller = GameplayScript_Handler::gsh.get();
   if (!controller || controller->players.empty()) {
     engine().log().warning("CameraFollow on '" + object().path() +
                            "': no gameplay controller with a player to return to");
-    co_return;
+    return false;
   }
   player = controller->players.front();
+  return true;
 }
 
 engine::Routine CameraFollow::delay() {

@@ -37,6 +37,9 @@ class CameraFollow : public engine::Component {
 
   // Follows `t` from 0.5 s on, and the first player object 1.5 s after that.
   void targetPos(engine::SceneObject* t);
+  // A guard has the player: previews still waiting leave the camera's target (and the stick)
+  // as they are from now on.
+  void endPreview();
   // A one-second move to the top view; following stops.
   void SoundToggle();
   // A one-second move to the ground view; following stops.
@@ -47,6 +50,9 @@ class CameraFollow : public engine::Component {
   void SetDefaultCameraPosition(engine::SceneObject* pos);
 
   engine::Routine waitTime(engine::Ref<engine::SceneObject> t);
+  // The preview at a level's start: it waits for the briefing to close, and the stick waits
+  // for the preview, so nobody walks while the camera is away.
+  engine::Routine startPreview(engine::Ref<engine::SceneObject> t);
   engine::Routine delay();
   engine::Routine LerpPosition(engine::Vec3 goal, float duration);
   engine::Routine LerpRotation(engine::Quat goal, float duration);
@@ -54,6 +60,10 @@ class CameraFollow : public engine::Component {
  private:
   void moveTo(const engine::SceneObject* marker);
   void setShown(const engine::Ref<engine::SceneObject>& object, bool on);
+  // The preview's hand-back to the first player object; false once a guard has the player.
+  bool returnToPlayer();
+
+  bool previewEnded_ = false;
 };
 
 // Spherical interpolation of two points taken as vectors from the origin: the direction turns

@@ -18,8 +18,10 @@ void DummyPlayer::KickAction() {
   engine::AnimationController* controller = anim.get();
   if (controller) controller->setTrigger("kick");
   if (engine::ParticleEffect* effect = boom.get()) effect->play();
-  if (GameplayScript_Handler* gameplay = GameplayScript_Handler::gsh.get())
+  if (GameplayScript_Handler* gameplay = GameplayScript_Handler::gsh.get()) {
+    gameplay->setLossCause(LossCause::Caught);
     gameplay->startRoutine(gameplay->levelFail_CompleteStatus(false));
+  }
   CameraFollow* camera = CameraFollow::instance.get();
   if (!camera || !controller) return;
   engine::SceneObject& kicked = controller->object();

@@ -3,6 +3,7 @@
 #include "game/enemy/Enemy.h"
 
 #include <cmath>
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -15,14 +16,24 @@
 #include "game/camera/CameraFollow.h"
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/LevelModel_Handler.h"
+#include "game/gameplay/SoundManager.h"
 
 namespace game {
 
 namespace {
 constexpr float kSearchPeriod = 0.2f;
 constexpr float kKickDistance = 1.2f;
+
+// Two decimals: enough to tell a kick at the limit from one at close range.
+std::string distanceText(float d) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2f", static_cast<double>(d));
+  return text;
+}
 constexpr double kInvestigationSeconds = 3.0;
 constexpr float kDegToRad = 0.017453292f;
+// The cone changes colour this often while it flashes (scaled seconds).
+constexpr float kFlashPeriod = 0.1f;
 const engine::Vec3 kDetourOffset{1.0f, 1.0f, 1.0f};
 
 // Unit vector along `v`, or zero for a vector too short to have a direction.
@@ -58,6 +69,9 @@ void Enemy::describe(engine::TypeBuilder<Enemy>& t) {
       .field("pos", &Enemy::pos)
       .field("onAttack", &Enemy::onAttack)
       .field("onDetected", &Enemy::onDetected)
+      .field("alertTime", &Enemy::alertTime)
+      .field("runSpeed", &Enemy::runSpeed)
+      .field("alertColor", &Enemy::alertColor)
       .op("PlyerDetected", &Enemy::PlyerDetected)
       .op("attck", &Enemy::attck)
       .op("setTargetPos", &Enemy::setTargetPos)
@@ -104,7 +118,10 @@ void Enemy::update() {
     // The same goal again would only make the route be planned anew.
     if (!navigator->hasPath() || navigator->destination() != target) navigator->setDestination(target);
   };
-  if (isDetected) {
+  if (isDetected && !alarmed_) {
+    // The chase owns the agent: whatever switched the patrol back on (an investigation's end, a
+    // scene list) must not send the guard back to its route with the player frozen in place.
+    if (engine::WaypointFollower* follower = move.get(); follower && follower->enabled()) switchPatrol(false);
     if (const engine::SceneObject* p = player.get()) steer(p->transform().position());
   }
   if (isTarget && !isDetected) {
@@ -151,10 +168,15 @@ void Enemy::FindVisibleTargets() {
     return;
   }
   canSeePlayer = true;
+  // The game's own line is the seen object's name; the next says who saw it and from where.
   engine().log().info(target.name());
+  engine().log().info("Enemy '" + object().path() + "' saw '" + target.path() + "' at " +
+                      distanceText(glm::length(toTarget)) + " units; the chase begins");
   PlyerDetected();
   onDetected.invoke();
   isDetected = true;
+  // With an alert beat the cone flashes first and goes when the run starts.
+  if (alarmed_) return;
   if (engine::MeshRenderer* holder = viewMeshFilter.get()) holder->object().setActive(false);
 }
 
@@ -276,6 +298,10 @@ void Enemy::kick() {
   object().transform().lookAt(p->transform().position());
   if (engine::Rigidbody* body = p->getComponent<engine::Rigidbody>()) body->setKinematic(true);
   engine().log().info("Lose");
+  engine().log().info(
+      "Enemy '" + object().path() + "' kicked '" + p->path() + "' at " +
+      distanceText(glm::distance(p->transform().position(), object().transform().position())) +
+      " units; the level is lost");
   iskick = false;
   timeline();
 }
@@ -284,24 +310,64 @@ void Enemy::PlyerDetected() {
   if (engine::WaypointFollower* follower = move.get()) follower->setEnabled(false);
   if (auto* walkAnimation = object().getComponent<engine::MovementAnimation>())
     walkAnimation->setEnabled(false);
-  if (CameraFollow* camera = CameraFollow::instance.get()) camera->player = &object();
+  // From here on the guard has the player: a start preview must not take the camera back.
+  if (CameraFollow* camera = CameraFollow::instance.get()) camera->endPreview();
   engine::SceneObject* p = player.get();
   if (!p) {
     engine().log().error("Enemy on '" + object().path() + "': sees the player but has none to chase");
     return;
   }
   const engine::Vec3 seenAt = p->transform().position();
-  if (engine::NavAgent* navigator = agent.get(); navigator && navigator->isActiveAndEnabled())
-    navigator->setDestination(seenAt - kDetourOffset);
-  if (engine::AnimationController* controller = anim.get()) controller->setTrigger("isRun");
+  if (alertTime > 0.0f) {
+    alarmed_ = true;
+    // The guard stops where it stands and turns to the player while the alert plays.
+    if (engine::NavAgent* navigator = agent.get()) navigator->setStopped(true);
+    // The walk's animation is off now; left at its last speed the figure would walk on the spot.
+    if (engine::AnimationController* controller = anim.get(); controller && controller->hasParameter("Speed"))
+      controller->setFloat("Speed", 0.0f);
+    const engine::Vec3 own = object().transform().position();
+    if (!engine::isZero(engine::Vec3(seenAt.x - own.x, 0.0f, seenAt.z - own.z)))
+      object().transform().lookAt({seenAt.x, own.y, seenAt.z});
+    if (SoundManager::_SoundManager) SoundManager::_SoundManager->playAlertSound();
+  } else {
+    startChase(seenAt);
+  }
   if (engine::Rigidbody* body = p->getComponent<engine::Rigidbody>()) body->setVelocity(engine::Vec3(0.0f));
-  iskick = true;
+  iskick = !alarmed_;
   placeDummyPlayer();
   if (engine::SceneObject* dummy = dummyPlayer.get())
     if (auto* dummyAnim = dummy->getComponent<engine::AnimationController>())
       dummyAnim->setBool("lose", true);
   if (GameplayScript_Handler* controller = GameplayScript_Handler::gsh.get())
     controller->GamePlayButton("Hide");
+  if (alarmed_) startRoutine(alarm(seenAt));
+}
+
+void Enemy::startChase(const engine::Vec3& seenAt) {
+  if (CameraFollow* camera = CameraFollow::instance.get()) camera->player = &object();
+  if (engine::NavAgent* navigator = agent.get(); navigator && navigator->isActiveAndEnabled()) {
+    navigator->setStopped(false);
+    if (runSpeed > 0.0f) navigator->speed = runSpeed;
+    navigator->setDestination(seenAt - kDetourOffset);
+  }
+  if (engine::AnimationController* controller = anim.get()) controller->setTrigger("isRun");
+}
+
+engine::Routine Enemy::alarm(engine::Vec3 seenAt) {
+  const engine::Ref<engine::MeshRenderer> cone = viewMeshFilter;
+  const engine::Color ownColor = cone ? cone->color : engine::Color(1.0f);
+  for (float shown = 0.0f; shown < alertTime; shown += engine().time().deltaTime()) {
+    const bool red = static_cast<long>(shown / kFlashPeriod) % 2 == 0;
+    if (engine::MeshRenderer* c = cone.get()) c->color = red ? alertColor : ownColor;
+    co_await engine::NextFrame{};
+  }
+  if (engine::MeshRenderer* c = cone.get()) {
+    c->color = ownColor;
+    c->object().setActive(false);
+  }
+  alarmed_ = false;
+  iskick = true;
+  startChase(seenAt);
 }
 
 void Enemy::placeDummyPlayer() {
@@ -331,7 +397,9 @@ void Enemy::setTargetPos(engine::SceneObject* place) {
 engine::Routine Enemy::time() {
   co_await engine::WaitSeconds{kInvestigationSeconds};
   isTarget = false;
-  switchPatrol(true);
+  // A guard chasing the player keeps its agent; the patrol comes back only to a guard that
+  // still has nobody to run after.
+  if (!isDetected) switchPatrol(true);
 }
 
 void Enemy::switchPatrol(bool on) {

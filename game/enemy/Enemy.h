@@ -78,6 +78,15 @@ class Enemy : public engine::Component {
   engine::EventList onAttack;
   engine::EventList onDetected;
 
+  // --- feedback -------------------------------------------------------------------------------
+  // Seconds of scaled time between being seen and the run: the guard stops and faces the player,
+  // its cone flashes, the alert sounds, and only then does the camera cut to it. 0 runs at once.
+  float alertTime = 0.0f;
+  // The agent's speed for the run to the player; 0 keeps the patrol's speed.
+  float runSpeed = 0.0f;
+  // The cone's colour while it flashes during the alert.
+  engine::Color alertColor{1.0f, 0.1f, 0.08f, 0.85f};
+
   void start() override;
   void update() override;
   void afterUpdate() override;
@@ -109,6 +118,10 @@ class Enemy : public engine::Component {
   void kick();
   void placeDummyPlayer();
   void switchPatrol(bool on);
+  // The part of the reaction that sends the guard after the player: the camera, the first
+  // destination, the run.
+  void startChase(const engine::Vec3& seenAt);
+  engine::Routine alarm(engine::Vec3 seenAt);
 
   engine::Ref<engine::NavAgent> agent;
   engine::Ref<engine::AnimationController> anim;
@@ -127,6 +140,8 @@ class Enemy : public engine::Component {
   std::vector<engine::Vec3> vertices_;
   std::vector<int> triangles_;
   int reservedSteps_ = -1;
+  // The alert beat is running: seen, but not yet chasing.
+  bool alarmed_ = false;
 };
 
 }  // namespace game

@@ -28,7 +28,7 @@ void FieldOfView::describe(engine::TypeBuilder<FieldOfView>& t) {
 }
 
 void FieldOfView::start() {
-  world_ = &engine::Physics2DWorld::of(engine());
+  world_ = engine::Physics2DWorld::find(engine());
   mesh = std::make_shared<engine::Mesh>("Field Of View");
   if (auto* holder = object().getComponent<engine::MeshRenderer>()) {
     holder->mesh = mesh;
@@ -48,20 +48,31 @@ void FieldOfView::afterUpdate() {
   if (!mesh) return;
   const float angleIncrease = fov / static_cast<float>(kRayCount - 1);
   float angle = startingAngle;
-  engine::Physics2DWorld& world = *world_;
+  // No 2D world: no 2D collider has ever gone live, so every ray runs its full length. The first
+  // collider to go live installs it, so it is looked for again only while it is missing.
+  if (!world_) world_ = engine::Physics2DWorld::find(engine());
+  engine::Physics2DWorld* world = world_;
   vertices_[0] = origin;
   int triangleIndex = 0;
   for (int i = 0; i < kRayCount; ++i) {
     const engine::Vec3 direction = GetVectorFromAngle(angle);
     engine::RaycastHit2D hit;
     engine::Vec3 vertex;
-    if (world.raycast({origin.x, origin.y}, {direction.x, direction.y}, viewDistance, layerMask, &hit)) {
+    const auto ray = static_cast<std::size_t>(i);
+    if (world &&
+        world->raycast({origin.x, origin.y}, {direction.x, direction.y}, viewDistance, layerMask, &hit)) {
       vertex = engine::Vec3(hit.point, 0.0f);
-      engine().log().info(hit.object->name());
+      // The name of what a ray meets is logged when the ray comes to meet it, not again every
+      // frame it stays on it (one line per ray per frame drowned the log).
+      if (lastHit_[ray] != hit.object) {
+        lastHit_[ray] = hit.object;
+        engine().log().info(hit.object->name());
+      }
     } else {
       vertex = origin + direction * viewDistance;
+      lastHit_[ray] = nullptr;
     }
-    vertices_[static_cast<std::size_t>(i) + 1] = vertex;
+    vertices_[ray + 1] = vertex;
     if (i > 0) {
       triangles_[static_cast<std::size_t>(triangleIndex) + 0] = 0;
       triangles_[static_cast<std::size_t>(triangleIndex) + 1] = i;

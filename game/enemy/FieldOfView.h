@@ -58,7 +58,10 @@ class FieldOfView : public engine::Component {
   std::array<engine::Vec3, kVertexCount> vertices_{};
   std::array<engine::Vec2, kVertexCount> uv_{};
   std::array<int, kIndexCount> triangles_{};
-  engine::Physics2DWorld* world_ = nullptr;  // resolved at start: every frame casts rays in it
+  // Found at start and kept: every frame casts rays in it.
+  engine::Physics2DWorld* world_ = nullptr;
+  // What each ray met in the last rebuild, compared by address only (never followed).
+  std::array<const engine::SceneObject*, kRayCount> lastHit_{};
 };
 
 }  // namespace game

@@ -2,6 +2,7 @@
 // single instances and skipped when there is none, so a scene runs without any of them.
 #include "game/gameplay/GameplayScript_Handler.h"
 
+#include <cmath>
 #include <cstdint>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/SceneManager.h"
 #include "game/Prefs.h"
+#include "game/gameplay/LevelTable.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/services/AdsManager_Vk.h"
@@ -20,12 +22,13 @@ namespace {
 constexpr const char* kSelectedLevel = "SelectedLevel";
 constexpr const char* kLevelsUnlocked = "TotalLevelsUnlocked";
 constexpr const char* kComingFromGP = "ComingFromGP";
+constexpr const char* kLevelWonPrefix = "LevelWon";
+// The failed dialog keeps the world creeping on behind it; a pause or a briefing holds it.
 constexpr float kPausedTimeScale = 0.01f;
 constexpr float kLoadingFillPerStep = 0.003f;
 constexpr double kOutcomeWait = 2.0;
 constexpr double kCoinStepWait = 0.01;
 constexpr std::int64_t kCoinStep = 25;
-constexpr int kMainMenuIndex = 1;
 constexpr float kGameplayMusicVolume = 0.65f;
 
 void setActive(const engine::Ref<engine::SceneObject>& object, bool on) {
@@ -35,8 +38,9 @@ void setActive(const engine::Ref<engine::SceneObject>& object, bool on) {
 
 engine::Ref<GameplayScript_Handler> GameplayScript_Handler::gsh;
 
-std::string_view GameplayScript_Handler::levelSceneName(std::int32_t levelIndex) {
-  return levelIndex < 7 ? "Level 3" : "Level 2";
+const std::string* GameplayScript_Handler::levelSceneName(const engine::Engine& e, std::int32_t levelIndex) {
+  const LevelTable* table = LevelTable::find(e);
+  return table ? table->sceneOf(levelIndex) : nullptr;
 }
 
 void GameplayScript_Handler::describe(engine::TypeBuilder<GameplayScript_Handler>& t) {
@@ -73,6 +77,14 @@ void GameplayScript_Handler::describe(engine::TypeBuilder<GameplayScript_Handler
       .field("gameplayBtn", &G::gameplayBtn)
       .field("timelinesManager", &G::timelinesManager)
       .field("timelines", &G::timelines)
+      .field("rewardText", &G::rewardText)
+      .field("stars", &G::stars)
+      .field("starsRow", &G::starsRow)
+      .field("starsCaption", &G::starsCaption)
+      .field("nextButton", &G::nextButton)
+      .field("lastLevelMessage", &G::lastLevelMessage)
+      .field("completeTitle", &G::completeTitle)
+      .field("lastLevelTitle", &G::lastLevelTitle)
       .op("spawnLevel", &G::spawnLevel)
       .op("ObjectiveDialoug", &G::ObjectiveDialoug)
       .op("playButtonSound", &G::playButtonSound)
@@ -96,7 +108,8 @@ void GameplayScript_Handler::describe(engine::TypeBuilder<GameplayScript_Handler
       .op("delayedTotalCoinAdder", &G::delayedTotalCoinAdder)
       .op("levelFailedDialoug", &G::levelFailedDialoug)
       .op("next", &G::next)
-      .op("SkipLevel", &G::SkipLevel);
+      .op("SkipLevel", &G::SkipLevel)
+      .op("levelTimedOut", &G::levelTimedOut);
 }
 
 // --- lifecycle --------------------------------------------------------------------------------
@@ -118,6 +131,18 @@ void GameplayScript_Handler::start() {
   if (store.getInt(kComingFromGP, 0) == 0) store.setInt(kComingFromGP, 1);
   spawnLevel(selectedLevel);
   ObjectiveDialoug();
+}
+
+void GameplayScript_Handler::update() {
+  if (!briefingOpen_) return;
+  const engine::SceneObject* dialog = objDialoug.get();
+  if (dialog && dialog->activeInHierarchy()) return;
+  briefingOpen_ = false;
+  applyHold();
+}
+
+void GameplayScript_Handler::applyHold() {
+  engine().time().setTimeScale(paused_ || briefingOpen_ ? 0.0f : 1.0f);
 }
 
 void GameplayScript_Handler::afterUpdate() {
@@ -146,6 +171,13 @@ void GameplayScript_Handler::spawnLevel(std::int32_t temp) {
   if (!level) return;
   level->setActive(true);
   currentLevelModel = level->getComponent<LevelModel_Handler>();
+  // The camera's start preview shows `enemies` entry 0; each level previews its own first guard,
+  // so levels sharing a scene need not start a guard on the same spot.
+  const engine::SceneObject* guards = currentLevelModel ? currentLevelModel->enemies.get() : nullptr;
+  if (engine::SceneObject* first = guards ? guards->child(0) : nullptr) {
+    if (enemies.empty()) enemies.emplace_back();
+    enemies.front() = first;
+  }
 }
 
 void GameplayScript_Handler::ObjectiveDialoug() {
@@ -153,6 +185,12 @@ void GameplayScript_Handler::ObjectiveDialoug() {
   primaryObjectives = true;
   setActive(objDialoug, true);
   if (objText && currentLevelModel) objText->text = currentLevelModel->primaryObjective;
+  // A player reading the mission loses no time to it: the countdown, the guards and their
+  // sight start when the dialog closes.
+  if (objDialoug) {
+    briefingOpen_ = true;
+    applyHold();
+  }
 }
 
 // --- buttons, cut-scenes, pause ---------------------------------------------------------------
@@ -198,14 +236,17 @@ void GameplayScript_Handler::showButtons() {
 void GameplayScript_Handler::pauseGameDialoug() {
   clickSound();
   setActive(pauseScreen, true);
-  engine().time().setTimeScale(kPausedTimeScale);
+  // Paused is paused: at any speed above 0 a guard would still walk up to the player.
+  paused_ = true;
+  applyHold();
   requestInterstitial();
 }
 
 void GameplayScript_Handler::resumeGameplay() {
   clickSound();
   setActive(pauseScreen, false);
-  engine().time().setTimeScale(1.0f);
+  paused_ = false;
+  applyHold();
 }
 
 void GameplayScript_Handler::restartGame() {
@@ -239,7 +280,7 @@ void GameplayScript_Handler::home() {
   setActive(loadingScreen, true);
   engine().time().setTimeScale(1.0f);
   if (engine::SceneManager* scenes = engine::SceneManager::find(engine())) {
-    scenes->loadSceneAsync(kMainMenuIndex);
+    scenes->loadSceneAsync(LevelTable::mainMenuIndexOf(engine()));
   } else {
     engine().log().error("GameplayScript_Handler: no scene manager, the main menu cannot be loaded");
   }
@@ -286,6 +327,15 @@ void GameplayScript_Handler::stopCountdown() {
 
 // --- outcome ----------------------------------------------------------------------------------
 
+void GameplayScript_Handler::setLossCause(LossCause cause) {
+  if (!outcomeDecided_) lossCause_ = cause;
+}
+
+void GameplayScript_Handler::levelTimedOut() {
+  setLossCause(LossCause::TimeOut);
+  levelFail_CompleteStatusEvent(false);
+}
+
 void GameplayScript_Handler::levelFail_CompleteStatusEvent(bool temp) {
   startRoutine(levelFail_CompleteStatus(temp));
 }
@@ -311,24 +361,119 @@ engine::Routine GameplayScript_Handler::levelFail_CompleteStatus(bool temp) {
 }
 
 void GameplayScript_Handler::unlockStep() {
+  engine::ProgressBatch batch;
+  unlockStep(batch);
+  prefs(*this).commit(batch);
+}
+
+void GameplayScript_Handler::unlockStep(engine::ProgressBatch& batch) {
   auto& store = prefs(*this);
   const std::int32_t selected = store.getInt(kSelectedLevel, 0);
   const std::int32_t unlocked = store.getInt(kLevelsUnlocked, 0);
   if (selected == unlocked && unlocked < lastLevelIndex()) {
-    store.setInt(kLevelsUnlocked, unlocked + 1);
+    batch.setInt(kLevelsUnlocked, unlocked + 1);
     unlockedLevel = unlocked + 1;
   }
 }
 
+std::int32_t GameplayScript_Handler::starsFor(bool timed, float timeLeft, float timeAloted) {
+  if (!timed || !(timeAloted > 0.0f)) return 0;
+  const float share = timeLeft / timeAloted;
+  if (share >= 0.5f) return 3;
+  if (share >= 0.25f) return 2;
+  return 1;
+}
+
+namespace {
+std::string minutesSeconds(float seconds) {
+  // Rounded up, as the countdown shows it.
+  const int whole = seconds > 0.0f ? static_cast<int>(std::ceil(seconds)) : 0;
+  std::string out = std::to_string(whole / 60) + ":";
+  if (whole % 60 < 10) out += '0';
+  out += std::to_string(whole % 60);
+  return out;
+}
+
+engine::SceneObject* findPath(engine::SceneObject* root, std::string_view path) {
+  while (root && !path.empty()) {
+    const auto slash = path.find('/');
+    root = root->findChild(path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return root;
+}
+
+template <class T>
+void findComponent(engine::Ref<T>& field, engine::SceneObject* root, std::string_view path) {
+  if (field) return;
+  if (engine::SceneObject* o = findPath(root, path)) field = o->getComponent<T>();
+}
+void findObject(engine::Ref<engine::SceneObject>& field, engine::SceneObject* root, std::string_view path) {
+  if (!field) field = findPath(root, path);
+}
+}  // namespace
+
+void GameplayScript_Handler::findCompleteDialogParts() {
+  engine::SceneObject* dialog = completeScreen.get();
+  if (!dialog) return;
+  findComponent(rewardText, dialog, "Safe/CoinRow/Reward");
+  findComponent(starsCaption, dialog, "Safe/StarsCaption");
+  findComponent(completeTitle, dialog, "Safe/Title");
+  findObject(starsRow, dialog, "Safe/Stars");
+  findObject(nextButton, dialog, "Safe/Next");
+  findObject(lastLevelMessage, dialog, "Safe/LastLevelMessage");
+  if (stars.empty())
+    if (engine::SceneObject* row = starsRow.get())
+      for (const auto& star : row->children()) stars.emplace_back(star.get());
+}
+
+void GameplayScript_Handler::showWinDetails(std::int32_t reward) {
+  findCompleteDialogParts();
+  if (rewardText) rewardText->text = "+" + std::to_string(reward);
+  const LevelModel_Handler* level = currentLevelModel.get();
+  const TimerScript* timer = level ? level->timerScript.get() : nullptr;
+  const bool timed = level && level->isTimeOn && timer;
+  const float left = timer ? timer->time : 0.0f;
+  const std::int32_t earned = starsFor(timed, left, level ? level->timeAloted : 0.0f);
+  setActive(starsRow, earned > 0);
+  // A star not earned stays in its place, dimmed, so the row shows what was missed.
+  for (std::size_t i = 0; i < stars.size(); ++i)
+    if (engine::SceneObject* star = stars[i].get())
+      if (auto* image = star->getComponent<engine::Image>())
+        image->color = static_cast<std::int32_t>(i) < earned ? engine::Color(1.0f, 0.8f, 0.18f, 1.0f)
+                                                             : engine::Color(1.0f, 1.0f, 1.0f, 0.16f);
+  if (starsCaption) {
+    starsCaption->text = earned > 0 ? minutesSeconds(left) + " of " + minutesSeconds(level->timeAloted) +
+                                          " left: half left earns 3 stars"
+                                    : "";
+  }
+  // The last level has no next one: the dialog says the game is done and offers the menu.
+  const bool last = isLastLevel();
+  setActive(nextButton, !last);
+  setActive(lastLevelMessage, last);
+  if (last && completeTitle && !lastLevelTitle.empty()) completeTitle->text = lastLevelTitle;
+}
+
 void GameplayScript_Handler::levelCompleteDialoug() {
   setActive(completeScreen, true);
-  unlockStep();
-  if (StoreScriptHandler* coins = StoreScriptHandler::storeScript.get()) {
-    const std::int32_t reward = coins->getRewardOfLevel(selectedLevel);
-    coins->setTotalEarnedCoins(reward + coins->getTotalEarnedCoins());
+  // The unlock and the reward are one change: a kill between two separate writes would open the next
+  // level without paying for this one.
+  engine::ProgressBatch batch;
+  unlockStep(batch);
+  // The level selection marks won levels; the unlock key alone cannot tell a win from a skip.
+  batch.setInt(kLevelWonPrefix + std::to_string(selectedLevel), 1);
+  StoreScriptHandler* coins = StoreScriptHandler::storeScript.get();
+  std::int32_t reward = 0;
+  if (coins) {
+    reward = coins->getRewardOfLevel(selectedLevel);
+    coins->stageTotalEarnedCoins(coins->balanceAfter(reward), batch);
+  }
+  prefs(*this).commit(batch);
+  if (coins) {
     totalCoins = coins->getTotalEarnedCoins();
     startRoutine(delayedTotalCoinAdder());
   }
+  showWinDetails(reward);
   if (FirebaseAnalyticsGameFunctions::instance) FirebaseAnalyticsGameFunctions::instance->lvl_win();
   requestInterstitial();
 }
@@ -348,6 +493,7 @@ engine::Routine GameplayScript_Handler::delayedTotalCoinAdder() {
 
 void GameplayScript_Handler::levelFailedDialoug() {
   setActive(failedScreen, true);
+  if (SoundManager::_SoundManager) SoundManager::_SoundManager->playLevelFailedSound();
   engine().time().setTimeScale(kPausedTimeScale);
   if (FirebaseAnalyticsGameFunctions::instance) FirebaseAnalyticsGameFunctions::instance->lvl_fail();
   requestInterstitial();
@@ -357,9 +503,17 @@ bool GameplayScript_Handler::goToNextLevel() {
   auto& store = prefs(*this);
   const std::int32_t selected = store.getInt(kSelectedLevel, 0);
   if (selected >= lastLevelIndex()) return false;
+  // Without a scene for the next level the player goes home rather than into a level that the
+  // stored index does not match.
+  const std::string* scene = levelSceneName(engine(), selected + 1);
+  if (!scene) {
+    engine().log().error("GameplayScript_Handler: the level table names no scene for level " +
+                         std::to_string(selected + 1) + "; going to the main menu");
+    return false;
+  }
   store.setInt(kSelectedLevel, selected + 1);
   if (engine::SceneManager* scenes = engine::SceneManager::find(engine())) {
-    scenes->loadScene(levelSceneName(selected + 1));
+    scenes->loadScene(*scene);
   } else {
     engine().log().error("GameplayScript_Handler: no scene manager, the next level cannot be loaded");
   }

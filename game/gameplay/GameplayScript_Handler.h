@@ -16,6 +16,7 @@
 #include "engine/core/Routine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
+#include "engine/store/ProgressStore.h"
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/gameplay/LevelModel_Handler.h"
@@ -26,13 +27,17 @@ class Input;
 
 namespace game {
 
+// Why a level was lost, for the failed dialog to say.
+enum class LossCause : std::uint8_t { None, Caught, TimeOut };
+
 class GameplayScript_Handler : public engine::Component {
  public:
   static constexpr const char* kTypeName = "GameplayScript_Handler";
   static void describe(engine::TypeBuilder<GameplayScript_Handler>& t);
 
-  // The gameplay scene that holds a level: "Level 3" for indices 0 to 6, "Level 2" from 7 on.
-  static std::string_view levelSceneName(std::int32_t levelIndex);
+  // The gameplay scene that holds a level, from the engine's level table; nullptr when the table
+  // has no such level (or there is no table).
+  static const std::string* levelSceneName(const engine::Engine& e, std::int32_t levelIndex);
 
   static engine::Ref<GameplayScript_Handler> gsh;
 
@@ -67,9 +72,30 @@ class GameplayScript_Handler : public engine::Component {
   engine::Ref<engine::TimelinePlayer> timelinesManager;
   std::vector<std::shared_ptr<engine::TimelineAsset>> timelines;
 
+  // The complete dialog's own parts (all optional): what this win paid ("+N"), the stars with
+  // the line that says how they were earned, and what the last level shows instead of "next".
+  // Left unset, each is found under `completeScreen` by its name in the gameplay template
+  // ("Safe/CoinRow/Reward", "Safe/Stars/Star1".., "Safe/StarsCaption", "Safe/Next",
+  // "Safe/LastLevelMessage", "Safe/Title").
+  engine::Ref<engine::Text> rewardText;
+  std::vector<engine::Ref<engine::SceneObject>> stars;
+  engine::Ref<engine::SceneObject> starsRow;
+  engine::Ref<engine::Text> starsCaption;
+  engine::Ref<engine::SceneObject> nextButton;
+  engine::Ref<engine::SceneObject> lastLevelMessage;
+  engine::Ref<engine::Text> completeTitle;
+  std::string lastLevelTitle = "GAME COMPLETE!";
+
+  // Stars of a win: a timed level earns three with at least half of its time left, two with at
+  // least a quarter, else one; an untimed level has no clock to rate and earns none (the row is
+  // hidden).
+  static std::int32_t starsFor(bool timed, float timeLeft, float timeAloted);
+
   // --- lifecycle ------------------------------------------------------------------------------
   void awake() override;
   void start() override;
+  // The level waits while the briefing is up; this notices it close.
+  void update() override;
   // The back key opens the pause dialog.
   void afterUpdate() override;
   // The loading bar fills 0.003 per physics step while Isloading is set.
@@ -79,6 +105,9 @@ class GameplayScript_Handler : public engine::Component {
   void spawnLevel(std::int32_t temp);
   LevelModel_Handler* returnLevelModelHandler() const { return currentLevelModel.get(); }
   void ObjectiveDialoug();
+  // The objective dialog of the level's start is up: nothing of the level runs yet.
+  bool briefingOpen() const { return briefingOpen_; }
+  bool paused() const { return paused_; }
 
   // --- buttons, cut-scenes, pause -------------------------------------------------------------
   void playButtonSound();
@@ -112,6 +141,12 @@ class GameplayScript_Handler : public engine::Component {
   void SkipLevel();
 
   bool outcomeDecided() const { return outcomeDecided_; }
+  bool isLastLevel() const { return selectedLevel >= lastLevelIndex(); }
+  // The cause of the loss that decides the outcome; a later report changes nothing.
+  void setLossCause(LossCause cause);
+  LossCause lossCause() const { return lossCause_; }
+  // The countdown ran out and extra time was not taken: the level is lost for time.
+  void levelTimedOut();
 
  private:
   void clickSound();
@@ -119,13 +154,22 @@ class GameplayScript_Handler : public engine::Component {
   // Opens the level after the selected one when the last is not reached yet; true when it did.
   bool goToNextLevel();
   void unlockStep();
+  // The unlock into a batch that the caller commits with the rest of its change.
+  void unlockStep(engine::ProgressBatch& batch);
   void stopCountdown();
+  void showWinDetails(std::int32_t reward);
+  void findCompleteDialogParts();
   std::int32_t lastLevelIndex() const { return static_cast<std::int32_t>(Levels.size()) - 1; }
 
   bool primaryObjectives = false;
   std::int32_t totalCoins = 0;
   bool outcomeDecided_ = false;
   const engine::Input* input_ = nullptr;  // resolved at start: the back key is read every frame
+  LossCause lossCause_ = LossCause::None;
+  bool briefingOpen_ = false;
+  bool paused_ = false;
+  // Paused or briefed, the level holds still at time scale 0; else it runs at 1.
+  void applyHold();
 };
 
 }  // namespace game

@@ -3,6 +3,7 @@
 
 #include "engine/core/Engine.h"
 #include "game/gameplay/GameplayScript_Handler.h"
+#include "game/gameplay/SoundManager.h"
 
 namespace game {
 
@@ -16,6 +17,7 @@ void LevelModel_Handler::describe(engine::TypeBuilder<LevelModel_Handler>& t) {
       .field("dummyPlayer", &LevelModel_Handler::dummyPlayer)
       .field("enemies", &LevelModel_Handler::enemies)
       .field("dummyEnemy", &LevelModel_Handler::dummyEnemy)
+      .field("winEffect", &LevelModel_Handler::winEffect)
       .op("levelComplete", &LevelModel_Handler::levelComplete)
       .op("levelFailed", &LevelModel_Handler::levelFailed);
 }
@@ -34,10 +36,23 @@ void LevelModel_Handler::start() {
   timer->stopSpinner = !isTimeOn;
   timer->stopTimer = !isTimeOn;
   if (gsh && gsh->timeBar) gsh->timeBar->setActive(isTimeOn);
+  // The briefing holds the countdown; meanwhile the bar shows the whole time the level gives.
+  if (isTimeOn) timer->showTimeLeft();
 }
 
 void LevelModel_Handler::levelComplete() {
-  if (GameplayScript_Handler::gsh) GameplayScript_Handler::gsh->levelFail_CompleteStatusEvent(true);
+  GameplayScript_Handler* gsh = GameplayScript_Handler::gsh.get();
+  // Only the win that decides the level gets its moment.
+  if (gsh && !gsh->outcomeDecided()) {
+    if (engine::ParticleEffect* effect = winEffect.get()) {
+      if (const engine::SceneObject* p = player.get())
+        effect->object().transform().setPosition(p->transform().position() + engine::Vec3(0.0f, 1.0f, 0.0f));
+      effect->object().setActive(true);
+      effect->play();
+    }
+    if (SoundManager::_SoundManager) SoundManager::_SoundManager->playLevelCompleteSound();
+  }
+  if (gsh) gsh->levelFail_CompleteStatusEvent(true);
 }
 
 void LevelModel_Handler::levelFailed() {

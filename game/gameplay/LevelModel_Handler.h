@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/anim/ParticleEffect.h"
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/SceneObject.h"
@@ -27,10 +28,14 @@ class LevelModel_Handler : public engine::Component {
   engine::Ref<engine::SceneObject> dummyPlayer;
   engine::Ref<engine::SceneObject> enemies;
   engine::Ref<engine::SceneObject> dummyEnemy;
+  // Played at the player's feet when the level is won, with the win jingle, in the moment
+  // before the complete dialog opens.
+  engine::Ref<engine::ParticleEffect> winEffect;
 
   // Level start: configures the countdown, timed or not.
   void start() override;
 
+  // The objective is met: the win's moment, then the win report.
   void levelComplete();
   void levelFailed();
 };

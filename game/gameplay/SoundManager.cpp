@@ -17,11 +17,13 @@ void SoundManager::describe(engine::TypeBuilder<SoundManager>& t) {
       .field("buttonClick", &SoundManager::buttonClick)
       .field("levelFailed", &SoundManager::levelFailed)
       .field("levelComplete", &SoundManager::levelComplete)
+      .field("alert", &SoundManager::alert)
       .field("musicSource", &SoundManager::musicSource)
       .field("sfxSource", &SoundManager::sfxSource)
       .field("levelFail_CompleteSource", &SoundManager::levelFail_CompleteSource)
       .field("CurrentAudioListener", &SoundManager::CurrentAudioListener)
       .op("sfxVolume", &SoundManager::sfxVolume)
+      .op("musicVolume", &SoundManager::musicVolume)
       .op("changeVolume", &SoundManager::changeVolume)
       .op("verifyAudioSources", &SoundManager::verifyAudioSources)
       .op("playMainMenuSounds", static_cast<void (SoundManager::*)()>(&SoundManager::playMainMenuSounds))
@@ -30,7 +32,8 @@ void SoundManager::describe(engine::TypeBuilder<SoundManager>& t) {
       .op("playGameplaySounds", static_cast<void (SoundManager::*)(float)>(&SoundManager::playGameplaySounds))
       .op("playButtonClickSound", &SoundManager::playButtonClickSound)
       .op("playLevelFailedSound", &SoundManager::playLevelFailedSound)
-      .op("playLevelCompleteSound", &SoundManager::playLevelCompleteSound);
+      .op("playLevelCompleteSound", &SoundManager::playLevelCompleteSound)
+      .op("playAlertSound", &SoundManager::playAlertSound);
 }
 
 void SoundManager::awake() {
@@ -41,6 +44,8 @@ void SoundManager::awake() {
   }
   engine().keepAcrossLoads(object());
   verifyAudioSources();
+  // The player's stored sound setting holds from the first click on.
+  if (_SoundManager == this) sfxVolume();
 }
 
 void SoundManager::verifyAudioSources() {
@@ -59,7 +64,13 @@ void SoundManager::verifyAudioSources() {
 }
 
 void SoundManager::sfxVolume() {
-  if (auto* s = sfxSource.get()) s->setVolume(prefs(*this).getFloat("SFXVol", 1.0f));
+  const float volume = prefs(*this).getFloat("SFXVol", 1.0f);
+  if (auto* s = sfxSource.get()) s->setVolume(volume);
+  if (auto* s = levelFail_CompleteSource.get()) s->setVolume(volume);
+}
+
+void SoundManager::musicVolume() {
+  if (auto* s = musicSource.get()) s->setVolume(musicLevel_ * prefs(*this).getFloat("MusicVol", 1.0f));
 }
 
 void SoundManager::changeVolume() {
@@ -84,7 +95,8 @@ void SoundManager::playMainMenuSounds() {
 
 void SoundManager::playMainMenuSounds(float temp) {
   playMainMenuSounds();
-  if (auto* s = musicSource.get()) s->setVolume(temp);
+  musicLevel_ = temp;
+  musicVolume();
 }
 
 void SoundManager::playGameplaySounds() {
@@ -93,7 +105,8 @@ void SoundManager::playGameplaySounds() {
 
 void SoundManager::playGameplaySounds(float temp) {
   playGameplaySounds();
-  if (auto* s = musicSource.get()) s->setVolume(temp);
+  musicLevel_ = temp;
+  musicVolume();
 }
 
 void SoundManager::playButtonClickSound() {
@@ -106,6 +119,10 @@ void SoundManager::playLevelFailedSound() {
 
 void SoundManager::playLevelCompleteSound() {
   playOn(levelFail_CompleteSource.get(), levelComplete, "level-complete jingle");
+}
+
+void SoundManager::playAlertSound() {
+  playOn(sfxSource.get(), alert, "alert");
 }
 
 }  // namespace game

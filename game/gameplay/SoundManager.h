@@ -26,6 +26,8 @@ class SoundManager : public engine::Component {
   std::shared_ptr<engine::AudioClip> buttonClick;
   std::shared_ptr<engine::AudioClip> levelFailed;
   std::shared_ptr<engine::AudioClip> levelComplete;
+  // The sting of a guard seeing the player, on the effects source.
+  std::shared_ptr<engine::AudioClip> alert;
   engine::Ref<engine::AudioSource> musicSource;
   engine::Ref<engine::AudioSource> sfxSource;
   engine::Ref<engine::AudioSource> levelFail_CompleteSource;
@@ -33,8 +35,10 @@ class SoundManager : public engine::Component {
 
   void awake() override;
 
-  // Effects volume from "SFXVol" (1.0 when never stored).
+  // Effects volume (clicks and jingles) from "SFXVol" (1.0 when never stored).
   void sfxVolume();
+  // Music volume: the level the scene asked for times "MusicVol" (1.0 when never stored).
+  void musicVolume();
   // Global listener volume from "Vol" (1.0 when never stored).
   void changeVolume();
   void verifyAudioSources();
@@ -45,10 +49,13 @@ class SoundManager : public engine::Component {
   void playButtonClickSound();
   void playLevelFailedSound();
   void playLevelCompleteSound();
+  void playAlertSound();
 
  private:
   // Plays `clip` on `source` from its start; a missing source or clip is a scene fault, logged.
   void playOn(engine::AudioSource* source, const std::shared_ptr<engine::AudioClip>& clip, const char* what);
+
+  float musicLevel_ = 1.0f;  // the volume the playing scene asked for, before the player's setting
 };
 
 }  // namespace game

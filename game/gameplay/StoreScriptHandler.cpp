@@ -1,8 +1,11 @@
 // The coin store. The stored key is the source of truth; `totalEarnedCoins` is only a copy.
 #include "game/gameplay/StoreScriptHandler.h"
 
+#include <limits>
+
 #include "engine/core/Engine.h"
 #include "game/Prefs.h"
+#include "game/gameplay/LevelTable.h"
 
 namespace game {
 
@@ -37,6 +40,12 @@ void StoreScriptHandler::describe(engine::TypeBuilder<StoreScriptHandler>& t) {
 }
 
 void StoreScriptHandler::awake() {
+  // The game's level table is the one source of rewards and prices where there is one; a scene's
+  // own tables serve scenes run without it.
+  if (const LevelTable* table = LevelTable::find(engine())) {
+    rewardPerLevels = table->rewards();
+    if (!table->characterPrices().empty()) costOfProduct = table->characterPrices();
+  }
   if (!storeScript) {
     storeScript = this;
   } else {
@@ -48,13 +57,32 @@ void StoreScriptHandler::awake() {
 void StoreScriptHandler::firstTimeComing(std::int32_t temp) {
   auto& store = prefs(*this);
   if (store.getInt(kFirstTimeKey, 0) != 0) return;
-  store.setInt(kFirstTimeKey, 1);
-  setTotalEarnedCoins(temp);
+  // The flag and the coins it grants land together: a kill between them would leave the flag set
+  // and the coins never paid.
+  engine::ProgressBatch batch;
+  batch.setInt(kFirstTimeKey, 1);
+  stageTotalEarnedCoins(temp, batch);
+  store.commit(batch);
 }
 
 void StoreScriptHandler::setTotalEarnedCoins(std::int32_t temp) {
   totalEarnedCoins = temp;
   prefs(*this).setInt(kCoinsKey, temp);
+}
+
+void StoreScriptHandler::stageTotalEarnedCoins(std::int32_t temp, engine::ProgressBatch& batch) {
+  totalEarnedCoins = temp;
+  batch.setInt(kCoinsKey, temp);
+}
+
+std::int32_t StoreScriptHandler::clampedBalance(std::int64_t coins) {
+  constexpr std::int64_t kLow = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kHigh = std::numeric_limits<std::int32_t>::max();
+  return static_cast<std::int32_t>(coins < kLow ? kLow : (coins > kHigh ? kHigh : coins));
+}
+
+std::int32_t StoreScriptHandler::balanceAfter(std::int64_t change) {
+  return clampedBalance(static_cast<std::int64_t>(getTotalEarnedCoins()) + change);
 }
 
 std::int32_t StoreScriptHandler::getTotalEarnedCoins() {

@@ -22,11 +22,24 @@ void TaskBar::describe(engine::TypeBuilder<TaskBar>& t) {
       .field("loadingPanel", &TaskBar::loadingPanel)
       .field("onTaskComplete", &TaskBar::onTaskComplete)
       .field("joystick", &TaskBar::joystick)
+      .field("noticeTime", &TaskBar::noticeTime)
       .op("Task", &TaskBar::Task);
 }
 
 void TaskBar::Task() {
+  if (!isLoading) noticeLeft_ = noticeTime;
   isLoading = true;
+}
+
+void TaskBar::showPanel(const engine::Image& bar) {
+  if (loadingPanel) loadingPanel->setActive(true);
+  if (engine::Text* text = loading_Text.get()) {
+    char buffer[16];
+    char* end =
+        std::to_chars(buffer, buffer + sizeof(buffer) - 1, static_cast<int>(bar.fillAmount() * 100.0f)).ptr;
+    *end++ = '%';
+    text->text.assign(buffer, static_cast<std::size_t>(end - buffer));
+  }
 }
 
 void TaskBar::update() {
@@ -39,15 +52,13 @@ void TaskBar::update() {
     reportedMissingBar_ = true;
     return;
   }
-  if (joystick) joystick->setActive(false);
-  if (loadingPanel) loadingPanel->setActive(true);
-  if (engine::Text* text = loading_Text.get()) {
-    char buffer[16];
-    char* end =
-        std::to_chars(buffer, buffer + sizeof(buffer) - 1, static_cast<int>(bar->fillAmount() * 100.0f)).ptr;
-    *end++ = '%';
-    text->text.assign(buffer, static_cast<std::size_t>(end - buffer));
+  if (noticeLeft_ > 0.0f) {
+    showPanel(*bar);
+    noticeLeft_ -= engine().time().deltaTime();
+    return;
   }
+  if (joystick) joystick->setActive(false);
+  showPanel(*bar);
   bar->setFillAmount(bar->fillAmount() + engine().time().deltaTime() * kFillPerSecond);
   if (bar->fillAmount() < 1.0f - kFullWithin) return;
   // Cleared first, so the completion list may start the task again.

@@ -23,6 +23,9 @@ class TaskBar : public engine::Component {
   engine::Ref<engine::SceneObject> loadingPanel;
   engine::EventList onTaskComplete;
   engine::Ref<engine::SceneObject> joystick;
+  // Seconds of scaled time the panel shows what the task wants before it takes the stick and
+  // its bar starts to fill; 0 takes the stick at once.
+  float noticeTime = 0.0f;
 
   // Starts the task; a task in progress goes on unchanged.
   void Task();
@@ -30,7 +33,11 @@ class TaskBar : public engine::Component {
   void update() override;
 
  private:
+  // Shows the panel with the bar's percentage as it stands.
+  void showPanel(const engine::Image& bar);
+
   bool reportedMissingBar_ = false;
+  float noticeLeft_ = 0.0f;
 };
 
 }  // namespace game

@@ -68,7 +68,7 @@ void TimerScript::endStep() {
   engine::Text* text = timerText.get();
   if (!text) return;
   formatTimeLeft(time, text->text);
-  if (time < kRedBelow) text->color = engine::Color(1.0f, 0.0f, 0.0f, 1.0f);
+  if (time < kRedBelow) text->color = engine::Color(1.0f, 0.42f, 0.38f, 1.0f);  // 6.7:1 on the pill
 }
 
 engine::Routine TimerScript::StartCoundownTimer() {
@@ -97,9 +97,11 @@ void TimerScript::afterUpdate() {
   if (!stopTimer) return;
   engine::Image* spinner = gsh ? gsh->spinnerImage.get() : nullptr;
   if (!spinner) return;
-  if (!stopSpinner) spinner->setFillAmount(spinner->fillAmount() + kSpinnerPerFrame);
+  // The indicator counts frames, not time; a paused level's frames must not run the offer out.
+  const bool held = engine().time().timeScale() <= 0.0f;
+  if (!stopSpinner && !held) spinner->setFillAmount(spinner->fillAmount() + kSpinnerPerFrame);
   if (spinner->fillAmount() > kSpinnerFull) {
-    gsh->levelFail_CompleteStatusEvent(false);
+    gsh->levelTimedOut();
     object().setActive(false);
   }
 }

@@ -33,6 +33,8 @@ class TimerScript : public engine::Component {
   // "Time Left: " + minutes + ":" + seconds, both at least two digits, seconds rounded to the
   // nearest whole (halves away from zero); a remainder that rounds to 60 counts as a minute.
   static void formatTimeLeft(float seconds, std::string& out);
+  // Writes the time left now, so the full time shows before the first step has run.
+  void showTimeLeft() { endStep(); }
 
  private:
   // The two halves of a step, around its wait. beginStep() is false when the countdown is stopped.

@@ -28,6 +28,7 @@ void MainMenu_Manager::describe(engine::TypeBuilder<MainMenu_Manager>& t) {
       .field("loading_Text", &M::loading_Text)
       .field("loadingPanel", &M::loadingPanel)
       .field("settingsDialoug", &M::settingsDialoug)
+      .field("quitDialoug", &M::quitDialoug)
       .field("soundButton", &M::soundButton)
       .field("soundOn", &M::soundOn)
       .field("SoundOff", &M::SoundOff)
@@ -36,6 +37,7 @@ void MainMenu_Manager::describe(engine::TypeBuilder<MainMenu_Manager>& t) {
       .op("updateCoins", &M::updateCoins)
       .op("PlayButtonClickSound", &M::PlayButtonClickSound)
       .op("settingsDialougStatus", &M::settingsDialougStatus)
+      .op("quitDialougStatus", &M::quitDialougStatus)
       .op("Play", &M::Play)
       .op("SoundToggle", &M::SoundToggle)
       .op("Exitbtn", &M::Exitbtn)
@@ -87,6 +89,10 @@ void MainMenu_Manager::PlayButtonClickSound() {
 
 void MainMenu_Manager::settingsDialougStatus(bool temp) {
   if (settingsDialoug) settingsDialoug->setActive(temp);
+}
+
+void MainMenu_Manager::quitDialougStatus(bool temp) {
+  if (quitDialoug) quitDialoug->setActive(temp);
 }
 
 void MainMenu_Manager::Play() {

@@ -26,6 +26,8 @@ class MainMenu_Manager : public engine::Component {
   engine::Ref<engine::Text> loading_Text;
   engine::Ref<engine::SceneObject> loadingPanel;
   engine::Ref<engine::SceneObject> settingsDialoug;
+  // "Quit Sightline?": what the quit button and the back key open before the app quits.
+  engine::Ref<engine::SceneObject> quitDialoug;
   engine::Ref<engine::Image> soundButton;
   std::string soundOn;
   std::string SoundOff;
@@ -38,6 +40,7 @@ class MainMenu_Manager : public engine::Component {
   void updateCoins();
   void PlayButtonClickSound();
   void settingsDialougStatus(bool temp);
+  void quitDialougStatus(bool temp);
   void Play();
   void SoundToggle();
   void Exitbtn();

@@ -10,6 +10,7 @@
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/menus/ProgressLoad.h"
+#include "game/player/CharacterLook.h"
 
 namespace game {
 
@@ -36,6 +37,8 @@ void SelectionStoreHandler::describe(engine::TypeBuilder<SelectionStoreHandler>&
       .field("costOfPlayerText", &S::costOfPlayerText)
       .field("notEnoughCoins", &S::notEnoughCoins)
       .field("UserCoinsText", &S::UserCoinsText)
+      .field("characterName", &S::characterName)
+      .field("openOnSelected", &S::openOnSelected)
       .field("loadingPanel", &S::loadingPanel)
       .field("loading_Text", &S::loading_Text)
       .field("LoadingBar", &S::LoadingBar)
@@ -55,6 +58,14 @@ engine::SceneObject* SelectionStoreHandler::display(std::int32_t index) const {
 void SelectionStoreHandler::start() {
   auto& store = prefs(*this);
   if (store.getInt(unlockedKey(0), 0) == 0) store.setInt(unlockedKey(0), 1);
+  if (openOnSelected) {
+    const std::int32_t selected = store.getInt("currentSelectedPlayer", 0);
+    if (display(selected)) currentSelected = selected;
+    for (std::int32_t i = 0; i < static_cast<std::int32_t>(objectSelected.size()); ++i)
+      if (engine::SceneObject* o = display(i)) o->setActive(i == currentSelected);
+    // Browsing left from here must find the left arrow (the arrows' rules only ever hide it at 0).
+    show(leftButton, currentSelected > 0);
+  }
   delayedLeftRightState();
 }
 
@@ -70,6 +81,7 @@ void SelectionStoreHandler::delayedLeftRightState() {
 }
 
 void SelectionStoreHandler::checkUnlockedState() {
+  if (characterName) characterName->text = std::string(CharacterLook::look(currentSelected).name);
   if (prefs(*this).getInt(unlockedKey(currentSelected), 0) == 1) {
     show(costOfPlayer, false);
     show(buyPlayer, false);
@@ -98,11 +110,16 @@ void SelectionStoreHandler::buyProduct() {
     show(notEnoughCoins, true);
     return;
   }
-  coins->setTotalEarnedCoins(coins->getTotalEarnedCoins() - coins->returnCostOfProduct(currentSelected));
+  // The price and the character it buys land together, so a kill can neither take the coins without
+  // the character nor give the character for free.
+  engine::ProgressBatch batch;
+  coins->stageTotalEarnedCoins(
+      coins->balanceAfter(-static_cast<std::int64_t>(coins->returnCostOfProduct(currentSelected))), batch);
+  batch.setInt(unlockedKey(currentSelected), 1);
+  prefs(*this).commit(batch);
   show(costOfPlayer, false);
   show(buyPlayer, false);
   show(selectPlayer, true);
-  prefs(*this).setInt(unlockedKey(currentSelected), 1);
   updateCoins();
 }
 

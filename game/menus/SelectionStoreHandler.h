@@ -30,6 +30,11 @@ class SelectionStoreHandler : public engine::Component {
   engine::Ref<engine::Text> costOfPlayerText;
   engine::Ref<engine::SceneObject> notEnoughCoins;
   engine::Ref<engine::Text> UserCoinsText;
+  // The name of the character on show (optional).
+  engine::Ref<engine::Text> characterName;
+  // Open on the character the player plays now ("currentSelectedPlayer") instead of
+  // `currentSelected`, showing its display object alone.
+  bool openOnSelected = false;
   engine::Ref<engine::SceneObject> loadingPanel;
   engine::Ref<engine::Text> loading_Text;
   engine::Ref<engine::Image> LoadingBar;

@@ -3,12 +3,12 @@
 
 #include "engine/core/Engine.h"
 #include "engine/scene/SceneManager.h"
+#include "game/gameplay/LevelTable.h"
 
 namespace game {
 
 namespace {
 constexpr double kSplashSeconds = 3.0;
-constexpr int kMainMenuIndex = 1;
 }  // namespace
 
 void Splash::describe(engine::TypeBuilder<Splash>& t) {
@@ -27,7 +27,8 @@ void Splash::Loads() {
 
 engine::Routine Splash::handOver() {
   co_await engine::WaitSeconds{kSplashSeconds};
-  if (engine::SceneManager* scenes = engine::SceneManager::find(engine())) scenes->loadScene(kMainMenuIndex);
+  if (engine::SceneManager* scenes = engine::SceneManager::find(engine()))
+    scenes->loadScene(LevelTable::mainMenuIndexOf(engine()));
 }
 
 }  // namespace game

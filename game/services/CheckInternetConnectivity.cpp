@@ -33,12 +33,32 @@ void CheckInternetConnectivity::awake() {
 
 void CheckInternetConnectivity::CheckInternetConnection(Answer action) {
   if (busy) return;
-  busy = true;
   engine::NetworkService* network = engine::NetworkService::find(engine());
-  startRoutine(pingRoutine(network ? network->pingHost() : std::string(), std::move(action)));
+  std::string address = network ? network->pingHost() : std::string();
+  if (!object().activeInHierarchy()) {
+    // No routine can run on an inactive object: answer "not connected" now rather than never.
+    engine().log().warning("CheckInternetConnectivity on '" + object().path() +
+                           "': inactive, so no connectivity test runs; answering not connected");
+    action(false, UnansweredPing(address));
+    return;
+  }
+  startRoutine(pingRoutine(std::move(address), std::move(action)));
 }
 
 engine::Routine CheckInternetConnectivity::pingRoutine(std::string address, Answer action) {
+  // The routine ends early when its object is deactivated or destroyed; however it ends, the
+  // next test must not find the checker busy for ever.
+  struct ClearOnExit {
+    engine::Ref<CheckInternetConnectivity> self;
+    ~ClearOnExit() {
+      if (CheckInternetConnectivity* c = self.get()) {
+        c->busy = false;
+        c->tempTime = 0.0f;
+      }
+    }
+  };
+  const ClearOnExit clear{engine::Ref<CheckInternetConnectivity>(this)};
+  busy = true;
   const engine::WaitRealSeconds pause{kPollSeconds};
   engine::NetworkService* network = engine::NetworkService::find(engine());
   const std::shared_ptr<engine::Ping> ping =

@@ -12,7 +12,7 @@ namespace game {
 namespace {
 void answer(engine::Log& log, engine::DependencyStatus status) {
   if (status == engine::DependencyStatus::Available) {
-    log.error("Analytics: the analytics client is ready");
+    log.info("Analytics: the analytics client is ready");
     return;
   }
   log.error("Analytics: the analytics client cannot be used");

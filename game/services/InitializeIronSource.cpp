@@ -60,35 +60,37 @@ void InitializeIronSource::onEnable() {
     say("no ad client in this run; ads stay off");
     return;
   }
-  // Each handler holds a reference, so one that outlives the glue does nothing.
-  const engine::Ref<InitializeIronSource> self(this);
-  auto on = [self](auto method) {
-    return [self, method](const auto&... args) {
-      if (InitializeIronSource* glue = self.get()) (glue->*method)(args...);
-    };
-  };
+  // The handles live in `subscriptions_`: dropped on disable, so an enable after a disable
+  // subscribes each handler once again instead of twice.
+  subscriptions_.clear();
+  auto on = [this](auto method) { return [this, method](const auto&... args) { (this->*method)(args...); }; };
   using G = InitializeIronSource;
-  ads->onBannerLoaded.add(on(&G::BannerAdLoadedEvent));
-  ads->onBannerLoadFailed.add(on(&G::BannerAdLoadFailedEvent));
-  ads->onBannerClicked.add(on(&G::BannerAdClickedEvent));
-  ads->onBannerScreenPresented.add(on(&G::BannerAdScreenPresentedEvent));
-  ads->onBannerScreenDismissed.add(on(&G::BannerAdScreenDismissedEvent));
-  ads->onBannerLeftApplication.add(on(&G::BannerAdLeftApplicationEvent));
-  ads->onRewardedAvailabilityChanged.add(on(&G::RewardedVideoAvailabilityChangedEvent));
-  ads->onRewardedOpened.add(on(&G::RewardedVideoAdOpenedEvent));
-  ads->onRewardedStarted.add(on(&G::RewardedVideoAdStartedEvent));
-  ads->onRewardedEnded.add(on(&G::RewardedVideoAdEndedEvent));
-  ads->onRewardedRewarded.add(on(&G::RewardedVideoAdRewardedEvent));
-  ads->onRewardedClosed.add(on(&G::RewardedVideoAdClosedEvent));
-  ads->onRewardedShowFailed.add(on(&G::RewardedVideoAdShowFailedEvent));
-  ads->onRewardedClicked.add(on(&G::RewardedVideoAdClickedEvent));
-  ads->onInterstitialReady.add(on(&G::InterstitialAdReadyEvent));
-  ads->onInterstitialLoadFailed.add(on(&G::InterstitialAdLoadFailedEvent));
-  ads->onInterstitialShowSucceeded.add(on(&G::InterstitialAdShowSucceededEvent));
-  ads->onInterstitialShowFailed.add(on(&G::InterstitialAdShowFailedEvent));
-  ads->onInterstitialClicked.add(on(&G::InterstitialAdClickedEvent));
-  ads->onInterstitialOpened.add(on(&G::InterstitialAdOpenedEvent));
-  ads->onInterstitialClosed.add(on(&G::InterstitialAdClosedEvent));
+  auto& s = subscriptions_;
+  s.add(ads->onBannerLoaded.subscribe(on(&G::BannerAdLoadedEvent)));
+  s.add(ads->onBannerLoadFailed.subscribe(on(&G::BannerAdLoadFailedEvent)));
+  s.add(ads->onBannerClicked.subscribe(on(&G::BannerAdClickedEvent)));
+  s.add(ads->onBannerScreenPresented.subscribe(on(&G::BannerAdScreenPresentedEvent)));
+  s.add(ads->onBannerScreenDismissed.subscribe(on(&G::BannerAdScreenDismissedEvent)));
+  s.add(ads->onBannerLeftApplication.subscribe(on(&G::BannerAdLeftApplicationEvent)));
+  s.add(ads->onRewardedAvailabilityChanged.subscribe(on(&G::RewardedVideoAvailabilityChangedEvent)));
+  s.add(ads->onRewardedOpened.subscribe(on(&G::RewardedVideoAdOpenedEvent)));
+  s.add(ads->onRewardedStarted.subscribe(on(&G::RewardedVideoAdStartedEvent)));
+  s.add(ads->onRewardedEnded.subscribe(on(&G::RewardedVideoAdEndedEvent)));
+  s.add(ads->onRewardedRewarded.subscribe(on(&G::RewardedVideoAdRewardedEvent)));
+  s.add(ads->onRewardedClosed.subscribe(on(&G::RewardedVideoAdClosedEvent)));
+  s.add(ads->onRewardedShowFailed.subscribe(on(&G::RewardedVideoAdShowFailedEvent)));
+  s.add(ads->onRewardedClicked.subscribe(on(&G::RewardedVideoAdClickedEvent)));
+  s.add(ads->onInterstitialReady.subscribe(on(&G::InterstitialAdReadyEvent)));
+  s.add(ads->onInterstitialLoadFailed.subscribe(on(&G::InterstitialAdLoadFailedEvent)));
+  s.add(ads->onInterstitialShowSucceeded.subscribe(on(&G::InterstitialAdShowSucceededEvent)));
+  s.add(ads->onInterstitialShowFailed.subscribe(on(&G::InterstitialAdShowFailedEvent)));
+  s.add(ads->onInterstitialClicked.subscribe(on(&G::InterstitialAdClickedEvent)));
+  s.add(ads->onInterstitialOpened.subscribe(on(&G::InterstitialAdOpenedEvent)));
+  s.add(ads->onInterstitialClosed.subscribe(on(&G::InterstitialAdClosedEvent)));
+}
+
+void InitializeIronSource::onDisable() {
+  subscriptions_.clear();
 }
 
 // --- requests ------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include "engine/core/Component.h"
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
+#include "engine/core/Subscription.h"
 #include "engine/core/TypeRegistry.h"
 #include "engine/platform/AdClient.h"
 
@@ -26,8 +27,10 @@ class InitializeIronSource : public engine::Component {
   static bool BannerIsLoaded;
 
   void awake() override;
-  // Subscribes the handlers again on every enable; they are never removed.
+  // Subscribes the client's 21 callbacks on every enable and drops them on disable (and so
+  // before destruction): one subscription each, however often the glue is toggled.
   void onEnable() override;
+  void onDisable() override;
 
   void CallAds();
   void RequestBanner();
@@ -68,6 +71,8 @@ class InitializeIronSource : public engine::Component {
   engine::Routine bannerAfterStart();
   engine::AdClient* client();
   void say(std::string_view text);
+
+  engine::SubscriptionSet subscriptions_;
 };
 
 }  // namespace game

@@ -41,7 +41,7 @@ class GameplayLevelsRunTest : public sightline::support::AppRunTest {
     for (const auto& e : more) events.push_back(e);
     return events;
   }
-  static int fixtureFrames(const std::string& fixture) { return readJson(kFixtures / fixture)["frames"]; }
+  static int fixtureFrames(const std::string& fixture) { return readJson(kFixtures / fixture)["_frames"]; }
 
   // Runs the game on the real assets in a data directory of its own per run name, with dumps
   // after the given frames.
@@ -86,6 +86,7 @@ class GameplayLevelsRunTest : public sightline::support::AppRunTest {
 };
 
 const json kNextClick = json::parse(R"({"click": "Canvas/CompleteDialog/Safe/Next"})");
+const json kHomeClick = json::parse(R"({"click": "Canvas/CompleteDialog/Safe/Home"})");
 
 json at(int frame, json event) {
   event["frame"] = frame;
@@ -108,12 +109,16 @@ TEST_F(GameplayLevelsRunTest, LevelZeroIsWonByWalkingBehindTheGuardIntoTheTaskZo
   EXPECT_FALSE(active(start, "Canvas/Hud/Controls/Joystick"));
   EXPECT_FALSE(active(start, "Canvas/Hud/PauseButton"));
   EXPECT_FALSE(active(start, "Canvas/Hud/TimeBar")) << "level 0 has no countdown";
-  Dump playing = dump("win", 20);
-  EXPECT_FALSE(active(playing, "Canvas/ObjectiveDialog"));
+  Dump previewing = dump("win", 20);
+  EXPECT_FALSE(active(previewing, "Canvas/ObjectiveDialog"));
+  EXPECT_FALSE(active(previewing, "Canvas/Hud/Controls/Joystick"))
+      << "the stick waits for the camera's preview";
+  EXPECT_TRUE(active(previewing, "Canvas/Hud/PauseButton"));
+  Dump playing = dump("win", 140);
   EXPECT_TRUE(active(playing, "Canvas/Hud/Controls/Joystick"));
-  EXPECT_TRUE(active(playing, "Canvas/Hud/PauseButton"));
 
-  // The task fills its bar with the stick hidden, then the complete dialog follows.
+  // The task first says what it wants, then fills its bar with the stick hidden, then the
+  // complete dialog follows.
   int taskFrom = -1, taskTo = -1, completeAt = -1;
   for (int f = 0; f <= frames; f += 10) {
     Dump d = dump("win", f);
@@ -122,7 +127,10 @@ TEST_F(GameplayLevelsRunTest, LevelZeroIsWonByWalkingBehindTheGuardIntoTheTaskZo
     if (active(d, "Canvas/Hud/TaskPanel")) {
       if (taskFrom < 0) taskFrom = f;
       taskTo = f;
-      EXPECT_FALSE(active(d, "Canvas/Hud/Controls/Joystick")) << f;
+      EXPECT_EQ(fields(d["Canvas/Hud/TaskPanel/Label"], "Text")["text"], "Hold still…");
+      if (f >= taskFrom + 40) {
+        EXPECT_FALSE(active(d, "Canvas/Hud/Controls/Joystick")) << f;
+      }
     }
     if (completeAt < 0 && active(d, "Canvas/CompleteDialog")) completeAt = f;
   }
@@ -135,8 +143,8 @@ TEST_F(GameplayLevelsRunTest, LevelZeroIsWonByWalkingBehindTheGuardIntoTheTaskZo
   EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
   EXPECT_FALSE(active(won, "Canvas/Hud/Controls/Joystick")) << "no walking on once the level is won";
   EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], "1");
-  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "100") << "level 0's reward, on a fresh store";
-  EXPECT_EQ(fields(won["Canvas/CompleteDialog/Safe/CoinRow/Coins"], "Text")["text"], "100");
+  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "250") << "level 0's reward, on a fresh store";
+  EXPECT_EQ(fields(won["Canvas/CompleteDialog/Safe/CoinRow/Coins"], "Text")["text"], "250");
   EXPECT_EQ(won["$"]["timeScale"].get<double>(), 1.0);
 
   // Next opens level 1 in the same scene.
@@ -162,7 +170,9 @@ TEST_F(GameplayLevelsRunTest, WalkedIntoTheConeLevelZeroIsLostAndRetriedFromTheS
   EXPECT_FALSE(active(seen, "Player"));
   EXPECT_TRUE(active(seen, "DummyPlayer"));
   EXPECT_FALSE(active(seen, "Canvas/Hud/Controls/Joystick")) << "a seen player has no stick";
-  EXPECT_FALSE(active(seen, "Level0/Guards/Guard1/ViewMesh")) << "the cone goes once he is seen";
+  EXPECT_TRUE(active(seen, "Level0/Guards/Guard1/Alert")) << "the alert mark over the guard";
+  Dump alerted = dump("caught", seenAt + 60);
+  EXPECT_FALSE(active(alerted, "Level0/Guards/Guard1/ViewMesh")) << "the cone goes once the alert is over";
 
   Dump lost = dump("caught", frames);
   EXPECT_TRUE(active(lost, "Canvas/FailedDialog"));
@@ -171,10 +181,10 @@ TEST_F(GameplayLevelsRunTest, WalkedIntoTheConeLevelZeroIsLostAndRetriedFromTheS
   EXPECT_FALSE(lost["$"]["store"].contains("TotalLevelsUnlocked")) << "a loss unlocks nothing";
   EXPECT_NE(log("caught").find("] Lose"), std::string::npos);
 
-  // Retry reloads the scene: level 0 from its start, at full speed.
+  // Retry reloads the scene: level 0 from its start, held by its briefing.
   Dump again = dump("caught", retry + 60);
   EXPECT_EQ(again["$"]["scene"], "Level 3");
-  EXPECT_EQ(again["$"]["timeScale"].get<double>(), 1.0);
+  EXPECT_EQ(again["$"]["timeScale"].get<double>(), 0.0);
   EXPECT_EQ(activeLevels(again), std::vector<std::string>{"Level0"});
   EXPECT_TRUE(active(again, "Player"));
   EXPECT_FALSE(active(again, "Canvas/FailedDialog"));
@@ -185,14 +195,15 @@ TEST_F(GameplayLevelsRunTest, ADragOnTheScreenSteersThePlayerAndADialogSwallowsI
   // Screen pixels from the bottom left: a drag up and to the right, then one on the pause dialog.
   const json events = json::parse(R"([
     {"frame": 10, "click": "Canvas/ObjectiveDialog"},
-    {"frame": 30, "pointer": [540, 700], "button": 0, "action": "down"},
-    {"frame": 32, "pointer": [700, 900]},
-    {"frame": 70, "pointer": [700, 900], "button": 0, "action": "up"},
-    {"frame": 80, "key": "Escape"},
-    {"frame": 90, "pointer": [540, 700], "button": 0, "action": "down"},
-    {"frame": 92, "pointer": [700, 900]}])");
-  run("drag", "--scene \"Level 3\"", events, 100, {29, 60, 100});
-  Dump before = dump("drag", 29), during = dump("drag", 60), paused = dump("drag", 100);
+    {"frame": 150, "pointer": [540, 700], "button": 0, "action": "down"},
+    {"frame": 152, "pointer": [700, 900]},
+    {"frame": 190, "pointer": [700, 900], "button": 0, "action": "up"},
+    {"frame": 200, "key": "Escape"},
+    {"frame": 210, "pointer": [540, 700], "button": 0, "action": "down"},
+    {"frame": 212, "pointer": [700, 900]}])");
+  // The stick is the player's once the camera's preview of the guard is over.
+  run("drag", "--scene \"Level 3\"", events, 220, {149, 180, 220});
+  Dump before = dump("drag", 149), during = dump("drag", 180), paused = dump("drag", 220);
   EXPECT_TRUE(fields(during["Canvas/Hud/Controls/Joystick"], "Joystick")["dragging"].get<bool>());
   const json& from = before["Player"]["position"];
   const json& to = during["Player"]["position"];
@@ -213,7 +224,7 @@ TEST_F(GameplayLevelsRunTest, TheBackKeyPausesResumeGoesOnAndHomeLeavesForTheMai
   run("pause", "--scene \"Level 3\"", events, 200, {25, 35, 45, 200});
   Dump paused = dump("pause", 25), resumed = dump("pause", 35), again = dump("pause", 45);
   EXPECT_TRUE(active(paused, "Canvas/PauseDialog"));
-  EXPECT_EQ(paused["$"]["timeScale"].get<double>(), 0.01);
+  EXPECT_EQ(paused["$"]["timeScale"].get<double>(), 0.0);
   EXPECT_FALSE(active(resumed, "Canvas/PauseDialog"));
   EXPECT_EQ(resumed["$"]["timeScale"].get<double>(), 1.0);
   EXPECT_TRUE(active(again, "Canvas/PauseDialog")) << "the pause button opens it too";
@@ -256,19 +267,30 @@ TEST_F(GameplayLevelsRunTest, OnTheNotchedPhoneEveryControlSitsInAPanelFittedToT
   }
 }
 
+// The gameplay scene of each level, from the game's level table.
+std::string sceneOf(int level) {
+  std::ifstream in(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/levels.json");
+  return json::parse(in)["levels"][level]["scene"].get<std::string>();
+}
+int levelCount() {
+  std::ifstream in(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/levels.json");
+  return static_cast<int>(json::parse(in)["levels"].size());
+}
+
 class EveryLevelTest : public GameplayLevelsRunTest, public ::testing::WithParamInterface<int> {};
 
 TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
   const int level = GetParam();
   const std::string fixture = "win_level" + std::to_string(level) + ".json";
-  const std::string scene = level < 7 ? "Level 3" : "Level 2";
+  const std::string scene = sceneOf(level);
+  const int last = levelCount() - 1;
   const int frames = fixtureFrames(fixture);
   const int next = frames + 10;
   const int end = next + 120;
   run("level",
       "--scene \"" + scene + "\" --pref SelectedLevel=" + std::to_string(level) +
           " --pref TotalLevelsUnlocked=" + std::to_string(level),
-      script(fixture, 0, at(next, kNextClick)), end, {1, frames, end});
+      script(fixture, 0, at(next, level < 11 ? kNextClick : kHomeClick)), end, {1, frames, end});
 
   Dump first = dump("level", 1);
   const std::string model = "Level" + std::to_string(level);
@@ -281,20 +303,39 @@ TEST_P(EveryLevelTest, IsWonByItsScriptedRouteAndLeadsToTheNextLevel) {
   Dump won = dump("level", frames);
   EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
   EXPECT_FALSE(active(won, "Canvas/FailedDialog"));
-  EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], std::to_string(level < 11 ? level + 1 : 11))
+  EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], std::to_string(level < last ? level + 1 : last))
       << "the last level unlocks nothing more";
+  EXPECT_EQ(won["$"]["store"]["LevelWon" + std::to_string(level)], "1") << "the selection marks it won";
 
   Dump after = dump("level", end);
-  if (level < 11) {
-    EXPECT_EQ(after["$"]["scene"], level + 1 < 7 ? "Level 3" : "Level 2");
+  if (level < last) {
+    EXPECT_EQ(after["$"]["scene"], sceneOf(level + 1));
     EXPECT_EQ(after["$"]["store"]["SelectedLevel"], std::to_string(level + 1));
     EXPECT_EQ(activeLevels(after), std::vector<std::string>{"Level" + std::to_string(level + 1)});
   } else {
-    EXPECT_EQ(after["$"]["scene"], "MainMenu") << "after the last level, next goes home";
+    // The last level ends the game: its own message and the way home, no "next level".
+    EXPECT_FALSE(active(won, "Canvas/CompleteDialog/Safe/Next"));
+    EXPECT_TRUE(active(won, "Canvas/CompleteDialog/Safe/LastLevelMessage"));
+    EXPECT_EQ(after["$"]["scene"], "MainMenu") << "from the last level, home goes to the menu";
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelTest, ::testing::Range(0, 12),
+// Each level's losing route walks into a guard's cone: the guard sees the player, runs and
+// kicks, and the failed dialog follows (a loss by being seen, not by the countdown).
+TEST_P(EveryLevelTest, IsLostWhenAGuardSeesThePlayer) {
+  const int level = GetParam();
+  const std::string fixture = "caught_level" + std::to_string(level) + ".json";
+  const int frames = fixtureFrames(fixture);
+  run("caught", "--scene \"" + sceneOf(level) + "\" --pref SelectedLevel=" + std::to_string(level),
+      script(fixture), frames, {frames});
+  Dump lost = dump("caught", frames);
+  EXPECT_TRUE(active(lost, "Canvas/FailedDialog"));
+  EXPECT_FALSE(active(lost, "Canvas/CompleteDialog"));
+  EXPECT_FALSE(active(lost, "Canvas/ExtraTimeOffer")) << "lost by being seen, not by the time";
+  EXPECT_NE(log("caught").find("Lose"), std::string::npos) << "a guard reached and kicked the player";
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelTest, ::testing::Range(0, levelCount()),
                          [](const auto& p) { return "Level" + std::to_string(p.param); });
 
 TEST_F(GameplayLevelsRunTest, FromTheSplashThroughTheMenusLevelZeroIsPlayedAndWon) {
@@ -329,7 +370,7 @@ TEST_F(GameplayLevelsRunTest, FromTheSplashThroughTheMenusLevelZeroIsPlayedAndWo
   EXPECT_EQ(won["$"]["scene"], "Level 3");
   EXPECT_TRUE(active(won, "Canvas/CompleteDialog"));
   EXPECT_EQ(won["$"]["store"]["TotalLevelsUnlocked"], "1");
-  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "10100") << "the first-run coins and level 0's reward";
+  EXPECT_EQ(won["$"]["store"]["TotalCoinsEarned"], "10250") << "the first-run coins and level 0's reward";
   const std::string events = read(dir_ / "play" / "data" / "events.log");
   EXPECT_NE(events.find("level_completed"), std::string::npos) << events;
 }

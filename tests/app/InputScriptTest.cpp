@@ -1,7 +1,11 @@
 // Scripted input timelines: what each event does to the input state, and what a bad one says.
 #include "app/InputScript.h"
 
+#include <filesystem>
+
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
@@ -52,17 +56,54 @@ TEST_P(BadScriptTest, NamesTheEventAndTheProblem) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadScriptTest,
-    ::testing::Values(BadScript{"[1, 2]", "expected {\"events\": [...]}"},
-                      BadScript{R"({"events": [{"axis": "Horizontal", "value": 1}]})", "event 0: \"frame\""},
-                      BadScript{R"({"events": [{"frame": 0, "key": "P"}]})", "from 1"},
-                      BadScript{R"({"events": [{"frame": 1, "axis": "Horizontal", "value": 2}]})", "-1 to 1"},
-                      BadScript{R"({"events": [{"frame": 1, "key": "p"}]})", "unknown key \"p\""},
-                      BadScript{R"({"events": [{"frame": 1, "key": "P", "action": "hold"}]})", "\"action\""},
-                      BadScript{R"({"events": [{"frame": 1, "click": ""}]})", "object path"},
-                      BadScript{R"({"events": [{"frame": 1}]})", "exactly one of"},
-                      BadScript{R"({"events": [{"frame": 1, "key": "P", "colour": 1}]})",
-                                "unknown key \"colour\""},
-                      BadScript{"{\"events\": [", "not valid JSON"}));
+    ::testing::Values(
+        BadScript{"[1, 2]", "expected {\"events\": [...]}"},
+        BadScript{R"({"events": [{"axis": "Horizontal", "value": 1}]})", "event 0: \"frame\""},
+        BadScript{R"({"events": [{"frame": 0, "key": "P"}]})", "from 1"},
+        BadScript{R"({"events": [{"frame": 1, "axis": "Horizontal", "value": 2}]})", "-1 to 1"},
+        BadScript{R"({"events": [{"frame": 1, "key": "p"}]})", "unknown key \"p\""},
+        BadScript{R"({"events": [{"frame": 1, "key": "P", "action": "hold"}]})", "\"action\""},
+        BadScript{R"({"events": [{"frame": 1, "click": ""}]})", "object path"},
+        BadScript{R"({"events": [{"frame": 1}]})", "exactly one of"},
+        BadScript{R"({"events": [{"frame": 1, "key": "P", "colour": 1}]})", "unknown key \"colour\""},
+        BadScript{"{\"events\": [", "not valid JSON"},
+        // Once aborted the game (an exception the parser did not catch).
+        BadScript{R"({"events": [{"frame": 1, "axis": "Horizontal", "value": 1e400}]})", "number overflow"},
+        BadScript{R"({"events": [{"frame": 1, "scroll": -1e400}]})", "number overflow"},
+        // Once accepted silently.
+        BadScript{R"({"events": [], "evnts": []})", "unknown key \"evnts\""},
+        BadScript{R"({"events": [{"frame": 1, "frame": 2, "key": "P"}]})", "appears twice"},
+        BadScript{R"({"events": [{"frame": 1, "pointer": [1, 2], "button": 4294967296,
+                                                "action": "down"}]})",
+                  "\"button\" is 0, 1 or 2"},
+        BadScript{R"({"events": [{"frame": 1, "key": "P", "action": 1}]})", "\"action\" must be a string"},
+        BadScript{R"({"events": [{"frame": 1, "axis": "Jump", "value": 1}]})", "unknown axis \"Jump\""},
+        BadScript{R"({"events": [{"frame": 1, "key": "P", "value": 1}]})", "\"value\" belongs to an axis"},
+        BadScript{R"({"events": [{"frame": 1, "click": "A", "action": "down"}]})", "\"action\" belongs to"},
+        BadScript{R"({"events": [{"frame": 1, "pointer": [1e39, 0]}]})", "\"pointer\" must be"},
+        BadScript{R"({"events": [{"frame": 18446744073709551615, "key": "P"}]})", "\"frame\""}));
+
+TEST(InputScript, ReadsOnlyRegularFilesOfBoundedSize) {
+  const auto dir = std::filesystem::temp_directory_path() / ("sightline-input-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  // A pipe once blocked the run forever and /dev/zero filled the memory.
+  for (const auto& [file, reason] :
+       std::vector<std::pair<std::filesystem::path, std::string>>{{"/dev/zero", "not a regular file"},
+                                                                  {dir / "fifo", "not a regular file"},
+                                                                  {dir, "is a directory"}}) {
+    try {
+      (void)InputScript::read(file);
+      ADD_FAILURE() << file;
+    } catch (const InputScriptError& e) {
+      EXPECT_EQ(std::string(e.what()),
+                file.string() + ": " +
+                    (reason == "is a directory" ? "is a directory, not a file"
+                                                : "is not a regular file (a device, pipe or socket)"));
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
 
 }  // namespace
 }  // namespace app

@@ -88,7 +88,7 @@ TEST_F(MenuFlowTest, TheSoundButtonAndTheCharacterStoreWorkFromTheirScenes) {
   EXPECT_EQ(store["scene"], "CharacterStore");
   EXPECT_EQ(store["store"]["UnlockedPlayer0"], "1");
   EXPECT_EQ(store["store"]["UnlockedPlayer1"], "1");
-  EXPECT_EQ(store["store"]["TotalCoinsEarned"], "9500");
+  EXPECT_EQ(store["store"]["TotalCoinsEarned"], "8500") << "10,000 coins less the 1,500 of character 1";
   const auto* select = object(store, "Canvas/Safe/Select");
   ASSERT_NE(select, nullptr);
   EXPECT_TRUE((*select)["activeSelf"].get<bool>());

@@ -35,18 +35,18 @@ class RewardedExtensionRunTest : public sightline::support::AppRunTest {
 
 TEST_F(RewardedExtensionRunTest, ARewardedVideoFromTheOfferAddsTheTimeAndHidesTheOffer) {
   const fs::path input = fixtureAssets() / "levels/rewarded_extension_level1.json";
-  std::string args = "--network online --pref TotalLevelsUnlocked=1 --frames 6400 --input " + input.string() +
+  std::string args = "--network online --pref TotalLevelsUnlocked=1 --frames 2829 --input " + input.string() +
                      " --log " + (dir_ / "log.txt").string();
-  for (int f : {5110, 6400})
+  for (int f : {1539, 2829})
     args += " --dump " + std::to_string(f) + ":" + (dir_ / ("d" + std::to_string(f) + ".json")).string();
   ASSERT_EQ(runSightline(args, gameAssets(), dir_ / "data"), 0) << read("err.txt");
 
-  const json offered = dump(5110);
+  const json offered = dump(1539);
   EXPECT_EQ(offered["scene"], "Level 3");
   EXPECT_TRUE(active(offered, "Canvas/ExtraTimeOffer")) << "the time ran out and the offer is up";
   EXPECT_EQ(timerText(offered), "Time Left: 00:00");
 
-  const json after = dump(6400);
+  const json after = dump(2829);
   EXPECT_FALSE(active(after, "Canvas/ExtraTimeOffer")) << "the reward hides the offer";
   EXPECT_FALSE(active(after, "Canvas/FailedDialog")) << "the level goes on";
   EXPECT_NE(timerText(after), "Time Left: 00:00") << "the reward added time";

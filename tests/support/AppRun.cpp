@@ -69,10 +69,10 @@ void AppRunTest::TearDown() {
 }
 
 int AppRunTest::runSightline(const std::string& args, const fs::path& assets, const fs::path& dataDir,
-                             const fs::path& outputs) const {
+                             const fs::path& outputs, const std::string& env) const {
   const fs::path out = outputs.empty() ? dir_ : outputs;
   fs::create_directories(out);
-  const std::string cmd = (binaryDir() / "sightline").string() + " --headless --quiet --assets " +
+  const std::string cmd = env + (binaryDir() / "sightline").string() + " --headless --quiet --assets " +
                           assets.string() + " --data-dir " + dataDir.string() + " " + args + " > " +
                           (out / "out.txt").string() + " 2> " + (out / "err.txt").string();
   const int status = std::system(cmd.c_str());

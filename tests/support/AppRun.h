@@ -41,9 +41,10 @@ class AppRunTest : public ::testing::Test {
 
   // Runs `sightline --headless --quiet --assets ASSETS --data-dir DATA ARGS` with its standard
   // output and errors in `outputs`/out.txt and err.txt (the test's folder by default). Returns
-  // the exit code, -1 when it did not exit normally.
+  // the exit code, -1 when it did not exit normally. `env` goes before the command
+  // ("NAME=value ").
   int runSightline(const std::string& args, const fs::path& assets, const fs::path& dataDir,
-                   const fs::path& outputs = {}) const;
+                   const fs::path& outputs = {}, const std::string& env = {}) const;
   // The game's own assets, and the small fixture assets of the end-to-end tests.
   static fs::path gameAssets() { return sourceDir() / "assets"; }
   static fs::path fixtureAssets() { return sourceDir() / "tests/app/fixtures"; }

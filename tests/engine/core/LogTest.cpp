@@ -1,12 +1,15 @@
 // The log: capture for tests, levels, sinks and a file, and writers on several threads.
 #include "engine/core/Log.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -57,7 +60,7 @@ TEST_F(LogTest, NothingIsCapturedBeforeCaptureStarts) {
 
 TEST_F(LogTest, LinesBelowTheMinimumLevelReachNoSink) {
   std::vector<LogLevel> seen;
-  log.addSink([&](const LogLine& l) { seen.push_back(l.level); });
+  const Subscription sink = log.addSink([&](const LogLine& l) { seen.push_back(l.level); });
   log.setMinLevel(LogLevel::Warning);
   log.debug("d");
   log.info("i");
@@ -110,6 +113,53 @@ TEST_F(LogTest, LinesFromSeveralThreadsAreAllCapturedWholeAndInEachThreadsOrder)
     next[t] = i + 1;
   }
   EXPECT_EQ(next.size(), static_cast<std::size_t>(kThreads));
+}
+
+TEST_F(LogTest, ASinkThatLogsDoesNotDeadlockAndItsLineIsNotFedBackToIt) {
+  std::vector<std::string> seen;
+  const Subscription sink = log.addSink([&](const LogLine& l) {
+    seen.push_back(l.text);
+    log.warning("sink saw: " + l.text);
+  });
+  log.info("hello");
+  EXPECT_EQ(seen, (std::vector<std::string>{"hello"}));
+  const auto lines = log.captured();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[1].text, "sink saw: hello");
+}
+
+TEST_F(LogTest, ADroppedSinkReceivesNothingMoreAndOthersKeepTheirLines) {
+  int a = 0, b = 0;
+  Subscription first = log.addSink([&](const LogLine&) { ++a; });
+  const Subscription second = log.addSink([&](const LogLine&) { ++b; });
+  log.info("one");
+  first.reset();
+  log.info("two");
+  EXPECT_EQ(a, 1);
+  EXPECT_EQ(b, 2);
+}
+
+// The level, the console flag and the sink list change while other threads write (a thread
+// sanitizer build reports any of them read unguarded).
+TEST_F(LogTest, SettingsAndSinksMayChangeWhileOtherThreadsWrite) {
+  std::atomic<int> delivered{0};
+  std::atomic<bool> stop{false};
+  std::vector<std::thread> writers;
+  for (int t = 0; t < 4; ++t)
+    writers.emplace_back([&] {
+      while (!stop) log.info("line");
+    });
+  for (int i = 0; i < 200; ++i) {
+    log.setMinLevel(i % 2 ? LogLevel::Debug : LogLevel::Warning);
+    log.setConsole(false);
+    const Subscription s = log.addSink([&](const LogLine&) { ++delivered; });
+  }
+  stop = true;
+  for (auto& w : writers) w.join();
+  log.setMinLevel(LogLevel::Debug);
+  const int before = delivered;
+  log.info("after every sink was dropped");
+  EXPECT_EQ(delivered, before);
 }
 
 }  // namespace

@@ -25,10 +25,23 @@ TEST_F(Refs, AReferenceReadsAbsentOnceItsObjectIsDestroyedAndEveryCopyAgrees) {
                        static_cast<bool>(copy)})
     EXPECT_FALSE(present);
   EXPECT_EQ(object.get(), nullptr);
-  EXPECT_EQ(object.operator->(), nullptr);
   EXPECT_TRUE(object.expired());
   EXPECT_TRUE(object == nullptr);
 }
+
+#ifndef NDEBUG
+// Following a dead reference stops a debug build at the reference, not somewhere later.
+TEST_F(Refs, DereferencingAnAbsentReferenceStopsADebugBuild) {
+  SceneObject& a = engine.createObject("A");
+  Ref<SceneObject> dead = &a;
+  engine.destroy(a);
+  engine.step(kFrame);
+  EXPECT_DEATH((void)dead->name(), "dereferenced an absent Ref");
+  EXPECT_DEATH((void)(*dead).name(), "dereferenced an absent Ref");
+  const Ref<SceneObject> never;
+  EXPECT_DEATH((void)never->name(), "dereferenced an absent Ref");
+}
+#endif
 
 TEST_F(Refs, AnEmptyReferenceIsAbsentButNotExpired) {
   Ref<SceneObject> none;

@@ -121,6 +121,27 @@ TEST_F(Character, QueriesBetweenStepsSeeWhereCodePutIt) {
   EXPECT_NEAR(at().x, -4.0f, 1e-4f);
 }
 
+// A collider on a child of the walker moves with it: neither the walker's own sweep nor the
+// solver may push the walker off it (it used to creep along +Z for ever with no input).
+TEST_F(Character, CollidersOnItsOwnChildrenNeverPushTheWalker) {
+  SceneObject& held = object("Held", {-5, 1, 0.4f});
+  held.setParent(player);
+  box("Crate", {0, 0, 0}, {0.8f, 0.8f, 0.8f}).object().setParent(&held, false);
+  SceneObject& trigger = object("Reach", {-5, 1, 0});
+  trigger.setParent(player);
+  trigger.addComponent<SphereCollider>().setTrigger(true);
+  auto& log = trigger.addComponent<ContactLog>();
+  steps(130);
+  EXPECT_NEAR(at().x, -5.0f, 1e-4f);
+  EXPECT_NEAR(at().z, 0.0f, 1e-4f) << "no input, no move";
+  EXPECT_EQ(log.count("enter Player"), 0) << "its own trigger does not report the walker";
+
+  walker->speed = {3, 0, 0};
+  steps(250);
+  EXPECT_NEAR(at().x, 2.5f, 0.01f) << "the wall still stops it";
+  EXPECT_NEAR(at().z, 0.0f, 1e-3f);
+}
+
 TEST_F(Character, TriggerVolumeSeesTheWalkerPassThrough) {
   BoxCollider& zoneBox = box("Zone", {-1.5f, 1, 0}, {1, 2, 4});  // x from -2 to -1
   zoneBox.setTrigger(true);

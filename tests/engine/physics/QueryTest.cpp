@@ -312,11 +312,11 @@ class NoLoader : public LoadContext {
   Engine& engine_;
 };
 
-TEST_F(Queries, FieldWrittenWithoutTheSetterTakesEffectAtTheNextStep) {
+TEST_F(Queries, AFieldWrittenThroughReflectionIsSeenByTheNextQuery) {
   BoxCollider& wall = box("Wall", {5, 0, 0});
+  ASSERT_TRUE(world->raycast({0, 0, 0}, {1, 0, 0}));
   NoLoader ctx(engine);
   wall.type().field("size")->read(wall, nlohmann::json::array({4, 1, 1}), ctx);
-  steps(1);
   RaycastHit hit;
   ASSERT_TRUE(world->raycast({0, 0, 0}, {1, 0, 0}, 100.0f, kAllLayers, &hit));
   EXPECT_NEAR(hit.distance, 3.0f, 1e-4f);

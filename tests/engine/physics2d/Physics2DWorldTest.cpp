@@ -7,9 +7,12 @@
 #include "engine/core/Engine.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/CircleCollider2D.h"
+#include "tests/engine/core/StubLoadContext.h"
 
 namespace engine {
 namespace {
+
+using test::StubLoadContext;
 
 class Physics2DWorldTest : public ::testing::Test {
  protected:
@@ -37,7 +40,7 @@ class Physics2DWorldTest : public ::testing::Test {
     if (!world().raycast(from, {1, 0}, distance, mask, &hit, triggers)) return "";
     return hit.object->name();
   }
-  Physics2DWorld& world() { return Physics2DWorld::of(e); }
+  Physics2DWorld& world() { return Physics2DWorld::install(e); }
 
   Engine e;
 };
@@ -114,6 +117,30 @@ TEST_F(Physics2DWorldTest, MovesAndShapeChangesAreSeenByTheNextRay) {
   EXPECT_EQ(along({0, 0}), "");
   b.setSize({1, 7});
   EXPECT_EQ(along({0, 0}), "Box");
+}
+
+TEST_F(Physics2DWorldTest, AParentsMoveAndAFieldWrittenThroughReflectionAreSeenByTheNextRay) {
+  SceneObject& parent = e.createObject("Parent");
+  BoxCollider2D& b = box("Child", {5, 0, 0}, {1, 1});
+  b.object().setParent(&parent);
+  EXPECT_EQ(along({0, 0}), "Child");
+  EXPECT_EQ(along({0, 0}), "Child");  // nothing changed: the same answer without a refresh
+  parent.transform().setPosition({0, 3, 0});
+  EXPECT_EQ(along({0, 0}), "");
+  EXPECT_EQ(along({0, 3}), "Child");
+  StubLoadContext ctx(e);
+  b.type().field("size")->read(b, nlohmann::json::array({1, 7}), ctx);
+  EXPECT_EQ(along({0, 0}), "Child");
+}
+
+TEST_F(Physics2DWorldTest, AQueryNeverInstallsAWorldAndTheFirstColliderDoes) {
+  Engine fresh;
+  fresh.log().setConsole(false);
+  EXPECT_EQ(Physics2DWorld::find(fresh), nullptr);
+  SceneObject& o = fresh.createObject("Box");
+  o.addComponent<BoxCollider2D>();
+  ASSERT_NE(Physics2DWorld::find(fresh), nullptr);
+  EXPECT_EQ(Physics2DWorld::find(fresh)->colliderCount(), 1u);
 }
 
 TEST_F(Physics2DWorldTest, ARayStartingInsideAColliderMeetsTheNextOne) {

@@ -38,32 +38,32 @@ class AdClientTest : public ::testing::Test {
     auto noteError = [this](std::string name) {
       return [this, name](const AdError& err) { events.push_back(name + " " + std::to_string(err.code)); };
     };
-    ads->onBannerLoaded.add(note("BannerLoaded"));
-    ads->onBannerLoadFailed.add(noteError("BannerLoadFailed"));
-    ads->onBannerClicked.add(note("BannerClicked"));
-    ads->onBannerScreenPresented.add(note("BannerScreenPresented"));
-    ads->onBannerScreenDismissed.add(note("BannerScreenDismissed"));
-    ads->onBannerLeftApplication.add(note("BannerLeftApplication"));
-    ads->onRewardedAvailabilityChanged.add([this](bool on) {
+    subs.add(ads->onBannerLoaded.subscribe(note("BannerLoaded")));
+    subs.add(ads->onBannerLoadFailed.subscribe(noteError("BannerLoadFailed")));
+    subs.add(ads->onBannerClicked.subscribe(note("BannerClicked")));
+    subs.add(ads->onBannerScreenPresented.subscribe(note("BannerScreenPresented")));
+    subs.add(ads->onBannerScreenDismissed.subscribe(note("BannerScreenDismissed")));
+    subs.add(ads->onBannerLeftApplication.subscribe(note("BannerLeftApplication")));
+    subs.add(ads->onRewardedAvailabilityChanged.subscribe([this](bool on) {
       events.push_back(std::string("RewardedAvailability ") + (on ? "true" : "false"));
-    });
-    ads->onRewardedOpened.add(note("RewardedOpened"));
-    ads->onRewardedStarted.add(note("RewardedStarted"));
-    ads->onRewardedEnded.add(note("RewardedEnded"));
-    ads->onRewardedRewarded.add([this](const AdPlacement& p) {
+    }));
+    subs.add(ads->onRewardedOpened.subscribe(note("RewardedOpened")));
+    subs.add(ads->onRewardedStarted.subscribe(note("RewardedStarted")));
+    subs.add(ads->onRewardedEnded.subscribe(note("RewardedEnded")));
+    subs.add(ads->onRewardedRewarded.subscribe([this](const AdPlacement& p) {
       events.push_back("RewardedRewarded " + p.rewardName + " " + std::to_string(p.rewardAmount));
-    });
-    ads->onRewardedClosed.add(note("RewardedClosed"));
-    ads->onRewardedShowFailed.add(noteError("RewardedShowFailed"));
-    ads->onRewardedClicked.add(
-        [this](const AdPlacement& p) { events.push_back("RewardedClicked " + p.rewardName); });
-    ads->onInterstitialReady.add(note("InterstitialReady"));
-    ads->onInterstitialLoadFailed.add(noteError("InterstitialLoadFailed"));
-    ads->onInterstitialShowSucceeded.add(note("InterstitialShowSucceeded"));
-    ads->onInterstitialShowFailed.add(noteError("InterstitialShowFailed"));
-    ads->onInterstitialClicked.add(note("InterstitialClicked"));
-    ads->onInterstitialOpened.add(note("InterstitialOpened"));
-    ads->onInterstitialClosed.add(note("InterstitialClosed"));
+    }));
+    subs.add(ads->onRewardedClosed.subscribe(note("RewardedClosed")));
+    subs.add(ads->onRewardedShowFailed.subscribe(noteError("RewardedShowFailed")));
+    subs.add(ads->onRewardedClicked.subscribe(
+        [this](const AdPlacement& p) { events.push_back("RewardedClicked " + p.rewardName); }));
+    subs.add(ads->onInterstitialReady.subscribe(note("InterstitialReady")));
+    subs.add(ads->onInterstitialLoadFailed.subscribe(noteError("InterstitialLoadFailed")));
+    subs.add(ads->onInterstitialShowSucceeded.subscribe(note("InterstitialShowSucceeded")));
+    subs.add(ads->onInterstitialShowFailed.subscribe(noteError("InterstitialShowFailed")));
+    subs.add(ads->onInterstitialClicked.subscribe(note("InterstitialClicked")));
+    subs.add(ads->onInterstitialOpened.subscribe(note("InterstitialOpened")));
+    subs.add(ads->onInterstitialClosed.subscribe(note("InterstitialClosed")));
   }
 
   void frames(int n) {
@@ -83,6 +83,7 @@ class AdClientTest : public ::testing::Test {
   Engine e;
   AdClient* ads = nullptr;
   std::vector<std::string> events;
+  SubscriptionSet subs;
   std::vector<Engine::Phase> phases;
 };
 
@@ -233,8 +234,8 @@ std::string fills(std::uint64_t seed) {
       e.emplaceService<AdClient>(e.log(), AdSettings{.fillRate = 0.5, .loadLatency = 0.0, .seed = seed});
   ads.init("key");
   std::string out;
-  ads.onInterstitialReady.add([&] { out += '+'; });
-  ads.onInterstitialLoadFailed.add([&](const AdError&) { out += '-'; });
+  const Subscription ready = ads.onInterstitialReady.subscribe([&] { out += '+'; });
+  const Subscription failed = ads.onInterstitialLoadFailed.subscribe([&](const AdError&) { out += '-'; });
   for (int i = 0; i < 40; ++i) {
     ads.loadInterstitial();
     e.step(kFrame);
@@ -326,14 +327,13 @@ TEST_F(AdClientTest, ABannerLoadsShowsHidesAndIsDestroyed) {
   EXPECT_TRUE(take().empty());
 }
 
-TEST_F(AdClientTest, HandlersOfADeadOwnerAreSkipped) {
+TEST_F(AdClientTest, AHandlerIsCalledOnlyWhileItsSubscriptionIsHeld) {
   install({.loadLatency = 0.0});
   ads->init("key");
   int calls = 0;
   {
-    auto& owner = e.createObject("Owner");
-    ads->onInterstitialReady.add([&] { ++calls; }, &owner);
-    e.destroy(owner);
+    const Subscription held = ads->onInterstitialReady.subscribe([&] { ++calls; });
+    EXPECT_TRUE(held.active());
   }
   frames(1);
   ads->loadInterstitial();

@@ -1,10 +1,13 @@
 // Shared by the rendering tests: an engine with an offscreen renderer of a given size. Tests
-// skip, saying why, when this machine cannot make a GL ES 3.0 context.
+// skip, saying why, when this machine cannot make a GL ES 3.0 context; under CI=true they fail
+// instead, so a CI machine without GL cannot pass the picture tests untested.
 #pragma once
 
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -70,12 +73,27 @@ class GlTest : public ::testing::Test {
   Renderer* renderer_ = nullptr;
 };
 
-// GTEST_SKIP returns from the calling function, so it must be expanded in the test body.
-#define SIGHTLINE_REQUIRE_GL(...)                                                          \
-  do {                                                                                     \
-    if (!installRenderer(__VA_ARGS__)) {                                                   \
-      GTEST_SKIP() << "no OpenGL ES 3.0 context: " << OffscreenRenderer::open(8, 8).error; \
-    }                                                                                      \
+// CI runs with CI=true and must have GL; anywhere else a missing context only skips.
+inline bool glRequired() {
+  const char* ci = std::getenv("CI");
+  return ci && std::string_view(ci) == "true";
+}
+
+// GTEST_SKIP and FAIL return from the calling function, so they must be expanded in the test body.
+#define SIGHTLINE_GL_MISSING(reason)                                                \
+  do {                                                                              \
+    if (::engine::test::glRequired()) {                                             \
+      FAIL() << "no OpenGL ES 3.0 context, and CI=true requires one: " << (reason); \
+    } else {                                                                        \
+      GTEST_SKIP() << "no OpenGL ES 3.0 context: " << (reason);                     \
+    }                                                                               \
+  } while (0)
+
+#define SIGHTLINE_REQUIRE_GL(...)                                                \
+  do {                                                                           \
+    if (!installRenderer(__VA_ARGS__)) {                                         \
+      SIGHTLINE_GL_MISSING(::engine::test::OffscreenRenderer::open(8, 8).error); \
+    }                                                                            \
   } while (0)
 
 }  // namespace engine::test

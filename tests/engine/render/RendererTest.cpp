@@ -155,7 +155,7 @@ TEST(DisplayTest, HeadlessRendererHasTheDevicesPixelSizeAndDrawsItsNotch) {
     r = &installRenderer(e, {true, "test", 0});
     pinGlDriver();
   } catch (const RenderError& error) {
-    GTEST_SKIP() << "no OpenGL ES 3.0 context: " << error.what();
+    SIGHTLINE_GL_MISSING(error.what());
   }
   EXPECT_EQ(r->width(), 1080);
   EXPECT_EQ(r->height(), 2340);

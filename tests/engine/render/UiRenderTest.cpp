@@ -140,14 +140,14 @@ TEST_F(UiRenderTest, PressedButtonIsDrawnDarkerAndReleasedClickRunsItsList) {
 }
 
 TEST_F(UiRenderTest, EverySpriteDrawsInkInsideItsCell) {
-  SIGHTLINE_REQUIRE_GL(600, 720);
-  auto& c = canvas(600, 720);
-  image(element("Backdrop", c, {0, 0}, {600, 720}), {0.16f, 0.2f, 0.32f, 1});
+  SIGHTLINE_REQUIRE_GL(600, 960);
+  auto& c = canvas(600, 960);
+  image(element("Backdrop", c, {0, 0}, {600, 960}), {0.16f, 0.2f, 0.32f, 1});
   const auto names = spriteNames();
   const int columns = 5;
   for (std::size_t k = 0; k < names.size(); ++k) {
     const float x = static_cast<float>(k % columns) * 120.0f,
-                y = 720.0f - static_cast<float>(k / columns + 1) * 120.0f;
+                y = 960.0f - static_cast<float>(k / columns + 1) * 120.0f;
     const bool dark = names[k] == "Coin" || names[k] == "Panel" || names[k] == "Button";
     image(element(std::string(names[k]), c, {x + 20, y + 30}, {x + 100, y + 110}),
           dark ? Color(1.0f) : Color(1.0f, 0.85f, 0.3f, 1.0f), std::string(names[k]));

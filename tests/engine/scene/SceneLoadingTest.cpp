@@ -71,10 +71,11 @@ TEST_F(SceneTest, TemplateInstancesCopyTheFigureScopeIdsAndTakeOverrides) {
 
 struct BadScene {
   const char* what;
-  const char* json;
+  std::string json;
   const char* object;  // expected in SceneError::object(), "" for none
   const char* field;   // expected in SceneError::field()
   const char* message;
+  std::string file = "level.json";  // how SceneError::file() starts
 };
 
 class BadSceneTest : public SceneTest, public ::testing::WithParamInterface<BadScene> {};
@@ -86,7 +87,7 @@ TEST_P(BadSceneTest, NamesTheFileObjectAndField) {
     sm.loadFromString(c.json, "level.json");
     FAIL() << "loaded a bad scene: " << c.what;
   } catch (const SceneError& e) {
-    EXPECT_EQ(e.file().substr(0, 10), "level.json") << e.what();
+    EXPECT_EQ(e.file().substr(0, c.file.size()), c.file) << e.what();
     EXPECT_EQ(e.object(), c.object) << e.what();
     EXPECT_EQ(e.field(), c.field) << e.what();
     EXPECT_NE(e.message().find(c.message), std::string::npos) << e.what();
@@ -131,7 +132,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "unknown template"},
         BadScene{"self-using template", R"({"templates": {"T": {"children": [{"template": "T", "id": "x"}]}},
                    "objects": [{"id": "a", "template": "T"}]})",
-                 "'x'", "template", "nest too deep"}),
+                 "'a.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x.x' (template 'T')", "template", "nest deeper than 16"},
+        // Numbers the JSON library cannot hold must not abort the game.
+        BadScene{"number beyond double", "{\"objects\": [{\"id\": \"a\",\n \"position\": [1e400, 0, 0]}]}",
+                 "", "", "number overflow", "level.json:2:"},
+        BadScene{"position beyond float",
+                 R"({"objects": [{"id": "a", "name": "A", "position": [1e39, 0, 0]}]})", "'a'", "position",
+                 "float-sized"},
+        BadScene{
+            "field beyond float",
+            R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe", "speed": -1e39}]}]})",
+            "'a'", "Probe.speed", "within +-3.4e38"},
+        BadScene{"layer that wraps", R"({"objects": [{"id": "a", "name": "A", "layer": 4294967304}]})", "'a'",
+                 "layer", "0..31"},
+        BadScene{
+            "int field that wraps",
+            R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Probe", "points": [4294967296]}]}]})",
+            "'a'", "Probe.points", "int from"},
+        BadScene{"duplicate key", "{\"objects\": [{\"id\": \"a\",\n \"name\": \"A\", \"name\": \"B\"}]}", "",
+                 "", "\"name\" appears twice", "level.json:2:"},
+        BadScene{"template that is not an object",
+                 R"({"templates": {"T": 5}, "objects": [{"id": "a", "template": "T"}]})", "", "templates.T",
+                 "a template is an object"},
+        BadScene{"template key in a template", R"({"templates": {"T": {"template": "U"}, "U": {}},
+                   "objects": [{"id": "a", "template": "T"}]})",
+                 "'a' (template 'T')", "template", "unknown key (template keys"},
+        BadScene{"override that changes the type",
+                 R"({"templates": {"T": {"components": [{"type": "Probe"}]}},
+                   "objects": [{"id": "a", "template": "T", "overrides": {"Probe": {"type": "Keeper"}}}]})",
+                 "'a'", "overrides.Probe.type", "cannot change"},
+        BadScene{"non-string scene name", R"({"name": 3, "objects": []})", "", "name", "expected a string"},
+        BadScene{"long value in a message",
+                 R"({"objects": [{"id": "a", "name": "A", "position": [")" + std::string(10000, 'x') +
+                     R"(", 0, 0]}]})",
+                 "'a'", "position", "float-sized numbers, got [\"xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx..."}),
     [](const auto& p) {
       std::string n = p.param.what;
       for (char& ch : n)

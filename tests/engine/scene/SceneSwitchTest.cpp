@@ -80,8 +80,13 @@ TEST_F(SceneSwitchTest, SurvivorsKeepTheirStateAcrossLoads) {
 }
 
 TEST_F(SceneSwitchTest, ABrokenSceneIsLoggedAndTheCurrentSceneStays) {
+  EXPECT_EQ(sm().loadFailure(), "");
   auto load = sm().loadSceneAsync("Broken");
   frames(4);
+  // Kept for the app, which must not go on as if nothing had happened.
+  EXPECT_EQ(sm().loadFailureScene(), "Broken");
+  EXPECT_NE(sm().loadFailure().find("unknown component type 'Nope'"), std::string::npos)
+      << sm().loadFailure();
   EXPECT_TRUE(load->isDone());
   EXPECT_TRUE(load->failed());
   EXPECT_NE(load->error().find("unknown component type 'Nope'"), std::string::npos) << load->error();
@@ -93,6 +98,15 @@ TEST_F(SceneSwitchTest, ABrokenSceneIsLoggedAndTheCurrentSceneStays) {
   frames(1);
   EXPECT_EQ(sm().activeSceneName(), "Menu");
   EXPECT_TRUE(engine_.log().contains("no scene 'No Such Scene'"));
+  EXPECT_EQ(sm().loadFailureScene(), "Broken") << "the first failure is the one reported";
+}
+
+TEST_F(SceneSwitchTest, AnImmediateLoadOfABrokenSceneIsKeptAsTheFailure) {
+  sm().loadScene("Broken");
+  frames(1);
+  EXPECT_EQ(sm().activeSceneName(), "Menu");
+  EXPECT_EQ(sm().loadFailureScene(), "Broken");
+  EXPECT_NE(sm().loadFailure().find("broken.json"), std::string::npos) << sm().loadFailure();
 }
 
 }  // namespace

@@ -117,6 +117,22 @@ TEST_P(ProgressStoreTest, FloatsRoundTripBitForBit) {
   EXPECT_TRUE(std::isnan(reader.getFloat("nan", 1.0f)));
 }
 
+TEST_P(ProgressStoreTest, ABatchWritesEveryValueAndItsLastWordPerKey) {
+  store().setInt("TotalCoinsEarned", 10);
+  store().commit(engine::ProgressBatch()
+                     .setInt("FirstTimeComing_1", 1)
+                     .setInt("TotalCoinsEarned", 9999)
+                     .setFloat("Vol", 0.5f)
+                     .setInt("TotalCoinsEarned", 10000));
+  store().commit(engine::ProgressBatch());
+  auto& reader = readBack();
+  EXPECT_EQ(reader.getInt("FirstTimeComing_1", 0), 1);
+  EXPECT_EQ(reader.getInt("TotalCoinsEarned", 0), 10000);
+  EXPECT_EQ(reader.getFloat("Vol", 1.0f), 0.5f);
+  EXPECT_EQ(reader.entries().size(), 3u);
+  EXPECT_TRUE(reader.allSaved());
+}
+
 TEST_P(ProgressStoreTest, LatestWriteWins) {
   store().setInt("TotalCoinsEarned", 10000);
   store().setInt("TotalCoinsEarned", 10250);

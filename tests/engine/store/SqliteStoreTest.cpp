@@ -2,6 +2,7 @@
 // happens with files that cannot be used or written.
 #include "engine/store/SqliteStore.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -314,6 +315,21 @@ const DamageCase kDamageCases[] = {
        runSql(file, "PRAGMA user_version = 2;");
      },
      "newer version"},
+    {"Zeros", [](const fs::path& file) { writeFile(file, std::string(8192, '\0')); }, "not a database"},
+    {"RandomBytes",
+     [](const fs::path& file) {
+       std::string junk(6000, '\0');
+       std::uint32_t x = 12345;
+       for (auto& c : junk) {
+         x = x * 1664525u + 1013904223u;
+         c = static_cast<char>(x >> 24);
+       }
+       writeFile(file, junk);
+     },
+     "not a database"},
+    {"DanglingSymlink",
+     [](const fs::path& file) { fs::create_symlink(file.parent_path() / "gone.db", file); },
+     "does not exist"},
     {"DirectoryInPlace",
      [](const fs::path& file) {
        fs::create_directories(file / "inside");
@@ -340,14 +356,21 @@ TEST_F(SqliteStoreTest, EachDamagedFileIsKeptUnderItsOwnName) {
   EXPECT_NE(lines[1].text.find(withSuffix(file_, ".damaged-2").string()), std::string::npos) << lines[1].text;
 }
 
-TEST_F(SqliteStoreTest, EmptyFileIsAFreshStore) {
+TEST_F(SqliteStoreTest, EmptyFileIsAFreshStoreAndTheLogSaysSo) {
   writeFile(file_, "");
   auto store = open();
-  EXPECT_TRUE(problems(log_).empty());
+  const auto lines = problems(log_);
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0].level, LogLevel::Warning);
+  EXPECT_NE(lines[0].text.find("empty file (0 bytes)"), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find(file_.string()), std::string::npos) << lines[0].text;
+  EXPECT_TRUE(store->allSaved());
   EXPECT_FALSE(fs::exists(withSuffix(file_, ".damaged-1")));
   store->setInt("FirstTimeComing_1", 1);
   store.reset();
+  log_.clearCapture();
   EXPECT_EQ(open()->getInt("FirstTimeComing_1", 0), 1);
+  EXPECT_TRUE(problems(log_).empty());
 }
 
 TEST_F(SqliteStoreTest, RowsThatAreNoValidValueAreSkippedByName) {
@@ -386,18 +409,19 @@ TEST_F(SqliteStoreTest, UnwritablePlaceFallsBackToMemoryAndSaysSo) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].level, LogLevel::Error);
   EXPECT_NE(lines[0].text.find(file_.string()), std::string::npos) << lines[0].text;
-  EXPECT_NE(lines[0].text.find("will not be saved"), std::string::npos) << lines[0].text;
+  EXPECT_NE(lines[0].text.find("progress cannot be saved right now"), std::string::npos) << lines[0].text;
   EXPECT_FALSE(store->savesToFile());
+  EXPECT_FALSE(store->allSaved());
 
   store->setInt("TotalCoinsEarned", 300);
   store->setFloat("Vol", 0.5f);
   EXPECT_EQ(store->getInt("TotalCoinsEarned", 0), 300);
   EXPECT_EQ(store->getFloat("Vol", 1.0f), 0.5f);
   EXPECT_EQ(readFile(dir_ / "blocker"), "a file, not a folder");
-  EXPECT_EQ(problems(log_).size(), 1u) << "writes to a memory-only store do not repeat the error";
+  EXPECT_EQ(problems(log_).size(), 1u) << "writes while the trouble lasts do not repeat the error";
 }
 
-TEST_F(SqliteStoreTest, FailedWriteIsReportedByKeyAndHoldsForTheRun) {
+TEST_F(SqliteStoreTest, RefusedWriteIsReportedOnceAndSavedByTheNextWrite) {
   const int status = runInChild([&] {
     Log childLog;
     childLog.setConsole(false);
@@ -413,18 +437,24 @@ TEST_F(SqliteStoreTest, FailedWriteIsReportedByKeyAndHoldsForTheRun) {
     tight.rlim_cur = 0;
     CHILD_CHECK(childLog, setrlimit(RLIMIT_FSIZE, &tight) == 0);
     store->setInt("TotalCoinsEarned", 10050);
-    CHILD_CHECK(childLog, setrlimit(RLIMIT_FSIZE, &saved) == 0);
 
     const auto lines = problems(childLog);
     CHILD_CHECK(childLog, lines.size() == 1);
     CHILD_CHECK(childLog, lines[0].level == LogLevel::Error);
     CHILD_CHECK(childLog, lines[0].text.find("\"TotalCoinsEarned\"") != std::string::npos);
     CHILD_CHECK(childLog, lines[0].text.find(file_.string()) != std::string::npos);
+    CHILD_CHECK(childLog, lines[0].text.find("progress cannot be saved right now") != std::string::npos);
     CHILD_CHECK(childLog, store->getInt("TotalCoinsEarned", 0) == 10050);
+    CHILD_CHECK(childLog, !store->allSaved());
+    store->setInt("Refused", 3);
+    CHILD_CHECK(childLog, problems(childLog).size() == 1);
+    CHILD_CHECK(childLog, setrlimit(RLIMIT_FSIZE, &saved) == 0);
 
-    // Once there is room again, writing works as before.
+    // Once there is room again, the next write takes the refused ones with it.
     store->setInt("After", 2);
     CHILD_CHECK(childLog, problems(childLog).size() == 1);
+    CHILD_CHECK(childLog, store->allSaved());
+    CHILD_CHECK(childLog, childLog.contains("saved again"));
     return 0;
   });
   ASSERT_TRUE(exitedCleanly(status)) << "status " << status;
@@ -432,7 +462,8 @@ TEST_F(SqliteStoreTest, FailedWriteIsReportedByKeyAndHoldsForTheRun) {
   auto store = open();
   EXPECT_EQ(store->getInt("Before", 0), 1);
   EXPECT_EQ(store->getInt("After", 0), 2);
-  EXPECT_FALSE(store->hasKey("TotalCoinsEarned")) << "the failed write must not have reached the file";
+  EXPECT_EQ(store->getInt("TotalCoinsEarned", 0), 10050) << "a refused write must be saved later, not lost";
+  EXPECT_EQ(store->getInt("Refused", 0), 3);
   EXPECT_TRUE(problems(log_).empty());
 }
 
@@ -451,8 +482,9 @@ class SqliteStorePermissionTest : public SqliteStoreTest {
   }
 };
 
-TEST_F(SqliteStorePermissionTest, UnreadableFileIsKeptAsideAndReplaced) {
+TEST_F(SqliteStorePermissionTest, UnreadableFileIsLeftAloneAndNothingIsWrittenOverIt) {
   makeStore(file_, 3);
+  const std::string before = readFile(file_);
   fs::permissions(file_, fs::perms::none);
   expectChildPasses([&] {
     Log childLog;
@@ -461,14 +493,20 @@ TEST_F(SqliteStorePermissionTest, UnreadableFileIsKeptAsideAndReplaced) {
     auto store = SqliteStore::open(file_, childLog);
     const auto lines = problems(childLog);
     CHILD_CHECK(childLog, lines.size() == 1);
+    CHILD_CHECK(childLog, lines[0].level == LogLevel::Error);
     CHILD_CHECK(childLog, lines[0].text.find("Permission denied") != std::string::npos);
-    CHILD_CHECK(childLog, lines[0].text.find(withSuffix(file_, ".damaged-1").string()) != std::string::npos);
-    CHILD_CHECK(childLog, store->savesToFile());
+    CHILD_CHECK(childLog, lines[0].text.find("left as it is") != std::string::npos);
+    CHILD_CHECK(childLog, !store->allSaved());
+    // Values it could not read are not known, so nothing it writes may replace them.
     store->setInt("SelectedLevel", 1);
-    store.reset();
-    CHILD_CHECK(childLog, SqliteStore::open(file_, childLog)->getInt("SelectedLevel", 0) == 1);
+    CHILD_CHECK(childLog, store->getInt("SelectedLevel", 0) == 1);
+    CHILD_CHECK(childLog, !store->retryNow());
+    CHILD_CHECK(childLog, problems(childLog).size() == 1);
     return 0;
   });
+  EXPECT_FALSE(pathExists(withSuffix(file_, ".damaged-1")));
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_TRUE(readFile(file_) == before) << "the unreadable file must be untouched";
 }
 
 TEST_F(SqliteStorePermissionTest, ReadOnlyFolderFallsBackToMemory) {
@@ -487,7 +525,7 @@ TEST_F(SqliteStorePermissionTest, ReadOnlyFolderFallsBackToMemory) {
     CHILD_CHECK(childLog, lines[0].level == LogLevel::Error);
     CHILD_CHECK(childLog, lines[0].text.find(file_.string()) != std::string::npos);
     CHILD_CHECK(childLog, lines[0].text.find("Permission denied") != std::string::npos);
-    CHILD_CHECK(childLog, lines[0].text.find("will not be saved") != std::string::npos);
+    CHILD_CHECK(childLog, lines[0].text.find("progress cannot be saved right now") != std::string::npos);
     CHILD_CHECK(childLog, !store->savesToFile());
     store->setInt("SelectedLevel", 3);
     CHILD_CHECK(childLog, store->getInt("SelectedLevel", 0) == 3);
@@ -512,12 +550,84 @@ TEST_F(SqliteStorePermissionTest, DamagedFileThatCannotBeMovedIsLeftAlone) {
     CHILD_CHECK(childLog, lines.size() == 1);
     CHILD_CHECK(childLog, lines[0].level == LogLevel::Error);
     CHILD_CHECK(childLog, lines[0].text.find("cannot be moved aside") != std::string::npos);
-    CHILD_CHECK(childLog, lines[0].text.find("will not be saved") != std::string::npos);
+    CHILD_CHECK(childLog, lines[0].text.find("progress cannot be saved right now") != std::string::npos);
     store->setInt("SelectedLevel", 3);
     CHILD_CHECK(childLog, store->getInt("SelectedLevel", 0) == 3);
     return 0;
   });
   EXPECT_EQ(readFile(file_), std::string(3000, 'x'));
+}
+
+// The player's own store file, made read-only (mode 0444) by the player: the store reads it, keeps it,
+// and saves what was played meanwhile as soon as the file may be written again.
+TEST_F(SqliteStorePermissionTest, ReadOnlyFileIsReadKeptAndSavedOnceWritable) {
+  makeStore(file_, 0);
+  {
+    Log log;
+    log.setConsole(false);
+    SqliteStore::open(file_, log)->setInt("TotalCoinsEarned", 10000);
+  }
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(dir_.path().c_str(), kNobody, kNobody), 0);
+  ASSERT_EQ(::chown(file_.c_str(), kNobody, kNobody), 0);
+  fs::permissions(file_, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  expectChildPasses([&] {
+    Log childLog;
+    childLog.setConsole(false);
+    childLog.startCapture();
+    auto store = SqliteStore::open(file_, childLog);
+    const auto lines = problems(childLog);
+    CHILD_CHECK(childLog, lines.size() == 1);
+    CHILD_CHECK(childLog, lines[0].level == LogLevel::Error);
+    CHILD_CHECK(childLog, lines[0].text.find("read-only") != std::string::npos);
+    CHILD_CHECK(childLog, lines[0].text.find("left as it is") != std::string::npos);
+    CHILD_CHECK(childLog, !pathExists(withSuffix(file_, ".damaged-1")));
+    CHILD_CHECK(childLog, store->getInt("TotalCoinsEarned", 0) == 10000);
+    store->setInt("TotalCoinsEarned", 10200);
+    CHILD_CHECK(childLog, !store->allSaved());
+    CHILD_CHECK(childLog, problems(childLog).size() == 1);
+
+    fs::permissions(file_, fs::perms::owner_read | fs::perms::owner_write);
+    const bool saved = store->retryNow();
+    if (!saved) std::fprintf(stderr, "still not saved: %s\n", store->saveProblem().c_str());
+    CHILD_CHECK(childLog, saved);
+    store.reset();
+    CHILD_CHECK(childLog, SqliteStore::open(file_, childLog)->getInt("TotalCoinsEarned", 0) == 10200);
+    return 0;
+  });
+}
+
+TEST_F(SqliteStorePermissionTest, StoreInAReadOnlyFolderIsReadAndKept) {
+  const fs::path folder = dir_ / "locked";
+  fs::create_directory(folder);
+  file_ = folder / "progress.db";
+  {
+    Log log;
+    log.setConsole(false);
+    SqliteStore::open(file_, log)
+        ->commit(engine::ProgressBatch().setInt("TotalLevelsUnlocked", 5).setInt("TotalCoinsEarned", 12000));
+  }
+  const std::string before = readFile(file_);
+  constexpr uid_t kNobody = 65534;
+  ASSERT_EQ(::chown(file_.c_str(), kNobody, kNobody), 0);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+  expectChildPasses([&] {
+    Log childLog;
+    childLog.setConsole(false);
+    childLog.startCapture();
+    auto store = SqliteStore::open(file_, childLog);
+    const auto lines = problems(childLog);
+    CHILD_CHECK(childLog, lines.size() == 1);
+    CHILD_CHECK(childLog, lines[0].text.find("left as it is") != std::string::npos);
+    CHILD_CHECK(childLog, store->getInt("TotalLevelsUnlocked", 0) == 5);
+    CHILD_CHECK(childLog, store->getInt("TotalCoinsEarned", 0) == 12000);
+    store->setInt("TotalCoinsEarned", 12100);
+    CHILD_CHECK(childLog, store->getInt("TotalCoinsEarned", 0) == 12100);
+    CHILD_CHECK(childLog, !store->allSaved());
+    return 0;
+  });
+  EXPECT_TRUE(readFile(file_) == before) << "the file in the read-only folder must be untouched";
 }
 
 }  // namespace

@@ -95,6 +95,12 @@ TEST_F(EnemyWorld, TheKickSwapsTheEnemyForTheDummyEnemyAndBringsTheCameraCloser)
   frames(1);
 
   EXPECT_EQ(logLines("Lose"), 1);
+  const auto lines = e.log().captured();
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (lines[i].text != "Lose") continue;
+    const std::string context = "Enemy '" + enemyObject->path() + "' kicked '" + player->path() + "' at ";
+    EXPECT_EQ(lines[i + 1].text.rfind(context, 0), 0u) << lines[i + 1].text;
+  }
   EXPECT_FALSE(enemy->iskick);
   EXPECT_FALSE(enemy->isAttck) << "raised and lowered within the kick";
   EXPECT_EQ(agent().speed, 0.0f);
@@ -191,14 +197,15 @@ TEST_F(EnemyWorld, TwoInvestigationsTwoSecondsApartEndThreeSecondsAfterEachCall)
   EXPECT_TRUE(follower->enabled());
 }
 
-TEST_F(EnemyWorld, AnInvestigationEndingDuringAChaseSwitchesTheFollowerOnButTheChaseGoesOn) {
+TEST_F(EnemyWorld, AnInvestigationEndingDuringAChaseLeavesThePatrolOffAndTheChaseGoesOn) {
   start();
   enemy->setTargetPos(e.find("Post"));
   nextSearch();
   ASSERT_TRUE(enemy->isDetected);
   frames(180);
   EXPECT_FALSE(enemy->isTarget);
-  EXPECT_TRUE(enemyObject->getComponent<engine::WaypointFollower>()->enabled());
+  EXPECT_FALSE(enemyObject->getComponent<engine::WaypointFollower>()->enabled());
+  EXPECT_FALSE(enemyObject->getComponent<engine::MovementAnimation>()->enabled());
   EXPECT_EQ(agent().destination(), Vec3(0, 0, 5)) << "the enemy still runs to the player";
 }
 

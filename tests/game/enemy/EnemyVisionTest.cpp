@@ -106,6 +106,18 @@ TEST_F(EnemyWorld, OnlyTheFirstColliderOnTheTargetLayersDecides) {
   EXPECT_EQ(logLines("Player"), 1);
 }
 
+TEST_F(EnemyWorld, TheSeenNameIsFollowedByWhoSawItAndFromHowFar) {
+  start();
+  player->transform().setPosition({0, 0, 6});
+  nextSearch();
+  const auto lines = e.log().captured();
+  std::size_t i = 0;
+  while (i < lines.size() && lines[i].text != "Player") ++i;
+  ASSERT_LT(i + 1, lines.size());
+  EXPECT_EQ(lines[i + 1].text, "Enemy '" + enemyObject->path() + "' saw '" + player->path() + "' at " +
+                                   "6.00 units; the chase begins");
+}
+
 TEST_F(EnemyWorld, TheFirstDetectionIsTheOnlyOne) {
   start();
   nextSearch();

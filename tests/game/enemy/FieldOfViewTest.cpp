@@ -170,6 +170,28 @@ TEST_F(FieldOfViewTest, HitVerticesLieOnTheColliderAtZeroZAndMissedOnesAtTheOrig
   EXPECT_TRUE(e.log().contains("Crate"));
 }
 
+TEST_F(FieldOfViewTest, ARayLogsWhatItMeetsWhenItComesToMeetItNotEveryFrame) {
+  auto& crate = box("Crate", {3, 0, 0}, {1, 1}, 9);
+  P::layerMask(*fov) = 1u << 9;
+  P::startingAngle(*fov) = 45.0f;
+  e.log().startCapture();
+  auto crateLines = [&] {
+    int n = 0;
+    for (const auto& line : e.log().captured()) n += line.text == "Crate" ? 1 : 0;
+    return n;
+  };
+  e.step(kFrame);
+  const int first = crateLines();
+  EXPECT_GE(first, 11);  // one for each ray that meets it
+  for (int i = 0; i < 30; ++i) e.step(kFrame);
+  EXPECT_EQ(crateLines(), first) << "a crate that stays in view is not logged again";
+  crate.object().transform().setPosition({3, 20, 0});
+  e.step(kFrame);
+  crate.object().transform().setPosition({3, 0, 0});
+  e.step(kFrame);
+  EXPECT_EQ(crateLines(), 2 * first) << "back in view after leaving it: logged again";
+}
+
 TEST_F(FieldOfViewTest, CollidersOffTheMaskDoNotCutTheRays) {
   box("Crate", {3, 0, 0}, {1, 1}, 9);
   box("Glass", {0, 3, 0}, {4, 1}, 4);

@@ -22,6 +22,7 @@
 #include "game/GameTypes.h"
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/LevelModel_Handler.h"
+#include "game/gameplay/LevelTable.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/gameplay/TimerScript.h"
@@ -48,6 +49,9 @@ struct SceneSetup {
   bool sceneList = false;  // gives the engine a scene manager with "MainMenu" (1), "Level 3", "Level 2"
   bool isLoading = false;
   float extraTime = 15.0f;
+  // The level's objective dialog, which holds the level until it is closed; without it the
+  // level runs from the first frame.
+  bool briefing = false;
 };
 
 // A folder of its own under the system's temporary directory, removed afterwards.
@@ -118,7 +122,7 @@ class GameplayScene {
     auto* controllerObject = make("GameplayController");
     controller = &controllerObject->addComponent<GameplayScript_Handler>();
     controller->Environment = environment;
-    controller->objDialoug = objDialog;
+    if (setup_.briefing) controller->objDialoug = objDialog;
     controller->objText = objText;
     for (auto* b : buttons) controller->gpButtons.emplace_back(b);
     controller->loadingScreen = loadingScreen;
@@ -228,6 +232,13 @@ class GameplayScene {
       list.add({index, name, file});
     }
     e.emplaceService<engine::SceneManager>(e, folder_->path(), std::move(list));
+    // The level table of the game before it became data: levels 0 to 6 in "Level 3", the rest in
+    // "Level 2".
+    std::string table;
+    for (int i = 0; i < 13; ++i)
+      table += std::string(i ? ", " : "") + R"({"scene": ")" + (i < 7 ? "Level 3" : "Level 2") +
+               R"(", "reward": )" + std::to_string(100 + 10 * i) + "}";
+    LevelTable::install(e, LevelTable::parse(R"({"levels": [)" + table + "]}", "test table"));
   }
 
   SceneSetup setup_;

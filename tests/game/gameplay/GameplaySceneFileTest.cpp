@@ -80,6 +80,8 @@ INSTANTIATE_TEST_SUITE_P(Levels, FixtureLevels,
 TEST(FixtureScene, TriggerStartsTheTaskWhoseCompletionWinsTheLevel) {
   SceneFile s(0);
   s.frames(1);
+  s.object("Canvas/Objective").setActive(false);  // the briefing holds the level until it closes
+  s.frames(1);
   engine::PhysicsWorld::dispatchTriggerEnter(s.object("Level0/Goal"), s.object("Level0/Player"));
   EXPECT_TRUE(s.at<TaskBar>("Level0/Task").isLoading);
   s.frames(150);  // the task's 2.5 s
@@ -99,7 +101,7 @@ TEST(FixtureScene, PauseButtonOpensThePause) {
   s.object("Canvas/GameplayButtons/PauseButton").setActive(true);
   s.at<engine::Button>("Canvas/GameplayButtons/PauseButton").onPointerClick();
   EXPECT_TRUE(s.e.find("Canvas/Pause")->activeSelf());
-  EXPECT_EQ(s.e.time().timeScale(), 0.01f);
+  EXPECT_EQ(s.e.time().timeScale(), 0.0f);
 }
 
 }  // namespace

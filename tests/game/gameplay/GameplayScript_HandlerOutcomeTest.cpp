@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "GameplayFixture.h"
+#include "game/gameplay/LevelTable.h"
 
 namespace game::testing {
 namespace {
@@ -27,15 +28,18 @@ TEST(Outcome, LossOpensTheFailedDialogTwoScaledSecondsAfterTheReport) {
   EXPECT_EQ(s.logCount("Ads: CallInterstitialAd"), 1);
 }
 
-TEST(Outcome, PauseDuringTheWaitSlowsTheRestToAHundredthOfRealSpeed) {
+TEST(Outcome, PauseDuringTheWaitHoldsTheRestUntilResumed) {
   GameplayScene s;
   s.start();
   s.levels[0]->levelFailed();
   s.frames(60);  // one of the two seconds
   s.controller->pauseGameDialoug();
-  s.frames(5900);  // 98 s of real time, 0.98 s of scaled time
+  s.frames(6000);  // 100 s of real time
   EXPECT_FALSE(s.failedScreen->activeSelf());
-  s.frames(200);
+  s.controller->resumeGameplay();
+  s.frames(58);
+  EXPECT_FALSE(s.failedScreen->activeSelf());
+  s.frames(4);
   EXPECT_TRUE(s.failedScreen->activeSelf());
 }
 
@@ -134,11 +138,23 @@ TEST(Reward, WithoutCoinStoreTheWinStillUnlocksAndReports) {
   EXPECT_EQ(s.logCount("Analytics: level_completed_Success_0"), 1);
 }
 
-TEST(SceneRule, LevelsBelowSevenPlayInLevel3AndTheRestInLevel2) {
-  EXPECT_EQ(GameplayScript_Handler::levelSceneName(0), "Level 3");
-  EXPECT_EQ(GameplayScript_Handler::levelSceneName(6), "Level 3");
-  EXPECT_EQ(GameplayScript_Handler::levelSceneName(7), "Level 2");
-  EXPECT_EQ(GameplayScript_Handler::levelSceneName(12), "Level 2");
+TEST(SceneRule, TheLevelTableNamesEachLevelsSceneAndNothingPastItsEnds) {
+  engine::Engine e;
+  EXPECT_EQ(GameplayScript_Handler::levelSceneName(e, 0), nullptr) << "no table, no scene";
+  LevelTable::install(e, LevelTable::parse(R"({"levels": [{"scene": "Yard", "reward": 1},
+      {"scene": "Dock", "reward": 2}, {"scene": "Yard", "reward": 3}]})",
+                                           "test table"));
+  const std::pair<int, const char*> cases[] = {
+      {-1, nullptr}, {0, "Yard"}, {1, "Dock"}, {2, "Yard"}, {3, nullptr}};
+  for (const auto& [level, scene] : cases) {
+    const std::string* got = GameplayScript_Handler::levelSceneName(e, level);
+    if (scene) {
+      ASSERT_NE(got, nullptr) << "level " << level;
+      EXPECT_EQ(*got, scene) << "level " << level;
+    } else {
+      EXPECT_EQ(got, nullptr) << "level " << level;
+    }
+  }
 }
 
 struct NextCase {

@@ -38,7 +38,7 @@ struct SpawnCase {
 class LevelSpawn : public ::testing::TestWithParam<SpawnCase> {};
 
 TEST_P(LevelSpawn, ActivatesTheStoredLevelAndShowsItsObjective) {
-  GameplayScene s;
+  GameplayScene s({.briefing = true});
   if (GetParam().storedLevel >= 0) s.store->setInt("SelectedLevel", GetParam().storedLevel);
   s.start();
   const int want = GetParam().expectedLevel;
@@ -56,6 +56,33 @@ INSTANTIATE_TEST_SUITE_P(Levels, LevelSpawn,
                                            SpawnCase{"last", 2, 2}),
                          [](const auto& param) { return std::string(param.param.name); });
 
+// The camera previews `enemies` entry 0 at the start; levels that share a scene each preview
+// their own first guard. A level without guards leaves the scene's entry.
+TEST(GameplayStart, TheStartedLevelsFirstGuardIsTheOneTheCameraPreviews) {
+  GameplayScene s;
+  s.store->setInt("SelectedLevel", 1);
+  s.build();
+  auto& sceneGuard = s.e.createObject("SceneGuard", s.environment);
+  s.controller->enemies = {&sceneGuard};
+  auto& guards = s.e.createObject("Guards", &s.levels[1]->object());
+  auto& first = s.e.createObject("Guard1", &guards);
+  s.e.createObject("Guard2", &guards);
+  s.levels[1]->enemies = &guards;
+  s.activate();
+  s.frames(1);
+  ASSERT_EQ(s.controller->enemies.size(), 1u);
+  EXPECT_EQ(s.controller->enemies.front().get(), &first);
+
+  GameplayScene other;
+  other.store->setInt("SelectedLevel", 2);
+  other.build();
+  auto& kept = other.e.createObject("SceneGuard", other.environment);
+  other.controller->enemies = {&kept};
+  other.activate();
+  other.frames(1);
+  EXPECT_EQ(other.controller->enemies.front().get(), &kept);
+}
+
 TEST(GameplayStart, StartCopiesTheUnlockedLevel) {
   GameplayScene s;
   s.store->setInt("TotalLevelsUnlocked", 2);
@@ -64,7 +91,7 @@ TEST(GameplayStart, StartCopiesTheUnlockedLevel) {
 }
 
 TEST(ObjectiveDialoug, SecondCallInTheSameSceneChangesNothing) {
-  GameplayScene s;
+  GameplayScene s({.briefing = true});
   s.start();
   s.objDialog->setActive(false);
   s.objText->text = "closed";
@@ -123,7 +150,7 @@ TEST(Pause, PauseAndResumeSetTheTimeScale) {
   s.start();
   s.controller->pauseGameDialoug();
   EXPECT_TRUE(s.pauseScreen->activeSelf());
-  EXPECT_EQ(s.e.time().timeScale(), 0.01f);
+  EXPECT_EQ(s.e.time().timeScale(), 0.0f);
   EXPECT_EQ(s.logCount("Ads: CallInterstitialAd"), 1);
   EXPECT_EQ(s.sfxSource->playCount(), 1u);
   s.controller->resumeGameplay();
@@ -143,7 +170,7 @@ TEST(Pause, BackKeyTwiceOpensThePauseOnceButClicksAndAsksForAnAdTwice) {
     s.frames(1);
   }
   EXPECT_TRUE(s.pauseScreen->activeSelf());
-  EXPECT_EQ(s.e.time().timeScale(), 0.01f);
+  EXPECT_EQ(s.e.time().timeScale(), 0.0f);
   EXPECT_EQ(s.sfxSource->playCount(), 2u);
   EXPECT_EQ(s.logCount("Ads: CallInterstitialAd"), 2);
 }
@@ -153,7 +180,7 @@ TEST(Pause, WithoutSoundManagerOrAdsEverythingElseStillHappens) {
   s.start();
   s.controller->pauseGameDialoug();
   EXPECT_TRUE(s.pauseScreen->activeSelf());
-  EXPECT_EQ(s.e.time().timeScale(), 0.01f);
+  EXPECT_EQ(s.e.time().timeScale(), 0.0f);
 }
 
 // Counts physics steps alongside the controller.

@@ -5,6 +5,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/store/MemoryStore.h"
+#include "game/gameplay/LevelTable.h"
 
 namespace game {
 namespace {
@@ -25,6 +26,29 @@ class StoreScriptHandlerTest : public ::testing::Test {
   engine::Engine engine_;
   engine::ProgressStore* store_;
 };
+
+// The game's level table is the one place of rewards and prices; a table without prices leaves
+// the scene's own.
+TEST_F(StoreScriptHandlerTest, TheLevelTableGivesTheRewardsAndPricesOverTheScenesOwn) {
+  const std::pair<const char*, std::vector<std::int32_t>> cases[] = {
+      {R"("characterPrices": [0, 40, 90])", {0, 40, 90}}, {R"("_about": "no prices")", {0, 500}}};
+  for (const auto& [prices, expected] : cases) {
+    LevelTable::install(engine_, LevelTable::parse(std::string(R"({"levels": [{"scene": "A", "reward": 7},
+        {"scene": "B", "reward": 9}], )") + prices + "}",
+                                                   "test table"));
+    auto& object = engine_.createObject("Store");
+    object.setActive(false);
+    auto& s = object.addComponent<StoreScriptHandler>();
+    s.rewardPerLevels = {100, 150, 200};
+    s.costOfProduct = {0, 500};
+    object.setActive(true);  // created now, with the table installed
+    EXPECT_EQ(s.rewardPerLevels, (std::vector<std::int32_t>{7, 9})) << prices;
+    EXPECT_EQ(s.getRewardOfLevel(1), 9);
+    EXPECT_EQ(s.costOfProduct, expected) << prices;
+    engine_.destroy(object);
+    engine_.step(1.0 / 60.0);
+  }
+}
 
 TEST_F(StoreScriptHandlerTest, AFreshInstallHoldsNoCoinsUntilTheFirstGrantThenKeepsIt) {
   auto& s = makeStore();

@@ -87,6 +87,24 @@ TEST_F(TaskFixture, HidesTheJoystickWhileRunningAndRestoresEverythingAfter) {
   EXPECT_FALSE(task->isLoading);
 }
 
+TEST_F(TaskFixture, ANoticeShowsThePanelBeforeTheStickIsTakenAndTheBarFills) {
+  task->noticeTime = 0.5f;
+  task->Task();
+  for (int i = 0; i < 30; ++i) {
+    e.step(kFrame);
+    EXPECT_TRUE(panel->activeSelf()) << "frame " << i;
+    EXPECT_TRUE(joystick->activeSelf()) << "the stick is still the player's, frame " << i;
+    EXPECT_EQ(bar->fillAmount(), 0.0f);
+    EXPECT_EQ(text->text, "0%");
+  }
+  task->Task();  // a second start during the notice neither restarts nor skips it
+  e.step(kFrame);
+  EXPECT_FALSE(joystick->activeSelf());
+  EXPECT_GT(bar->fillAmount(), 0.0f);
+  EXPECT_EQ(runToCompletion(), 149) << "then the task's own 2.5 s";
+  EXPECT_TRUE(joystick->activeSelf());
+}
+
 TEST_F(TaskFixture, TakesTwoHundredFiftySecondsAtAHundredthOfTheTimeScale) {
   e.time().setTimeScale(0.01f);
   task->Task();

@@ -69,7 +69,7 @@ TEST(Countdown, PracticallyStandsStillWhilePaused) {
 TEST(Countdown, TurnsRedBelowTenSecondsAndStaysRedAfterExtraTime) {
   GameplayScene s(timed(10.1f, 30.0f));
   s.start();
-  const engine::Color white(1, 1, 1, 1), red(1, 0, 0, 1);
+  const engine::Color white(1, 1, 1, 1), red(1.0f, 0.42f, 0.38f, 1.0f);
   while (s.timer(0).time >= 10.0f) {
     EXPECT_EQ(s.timerText->color, white);
     s.frames(1);

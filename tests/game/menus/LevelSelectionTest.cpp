@@ -1,8 +1,10 @@
-// Level selection: lock markers from "TotalLevelsUnlocked", the level-to-scene rule, what a pick
-// stores and sends, locked picks, the balance text and the way back.
+// Level selection: lock markers from "TotalLevelsUnlocked", the scene of each level from the
+// level table, what a pick stores and sends, locked picks (a shake and a hint), won marks, the
+// balance text and the way back.
 #include "game/menus/LevelSelection.h"
 
 #include "MenuFixture.h"
+#include "engine/ui/RectTransform.h"
 
 namespace game::testing {
 namespace {
@@ -15,9 +17,16 @@ struct SelectionScene {
     parent = &m.object("Levels", &canvas);
     for (int i = 0; i < kLevels; ++i) {
       auto& button = m.object("Level" + std::to_string(i), parent);
+      auto& rect = button.addComponent<engine::RectTransform>();
+      rect.offsetMin = {100.0f * i, 0.0f};
+      rect.offsetMax = {100.0f * i + 80.0f, 80.0f};
+      tiles.push_back(&rect);
       locks.push_back(&m.object("Lock", &button));
+      won.push_back(&m.object("Won", &button, false));
     }
     coinsText = &m.text("Coins", &canvas, "as drawn");
+    hint = &m.object("Hint", &canvas, false);
+    hintText = &m.text("Text", hint, "");
     panel = &m.object("Loading", &canvas, false);
     percent = &m.text("Percent", panel);
     bar = &m.bar("Bar", panel);
@@ -29,6 +38,8 @@ struct SelectionScene {
     selection->loadingPanel = panel;
     selection->loading_Text = percent;
     selection->LoadingBar = bar;
+    selection->lockedHint = hint;
+    selection->lockedHintText = hintText;
     m.frames(1);
     return *selection;
   }
@@ -44,9 +55,10 @@ struct SelectionScene {
   }
 
   Menus& m;
-  engine::SceneObject *parent = nullptr, *panel = nullptr;
-  std::vector<engine::SceneObject*> locks;
-  engine::Text *coinsText = nullptr, *percent = nullptr;
+  engine::SceneObject *parent = nullptr, *panel = nullptr, *hint = nullptr;
+  std::vector<engine::SceneObject*> locks, won;
+  std::vector<engine::RectTransform*> tiles;
+  engine::Text *coinsText = nullptr, *percent = nullptr, *hintText = nullptr;
   engine::Image* bar = nullptr;
   LevelSelection* selection = nullptr;
 };
@@ -86,6 +98,72 @@ TEST(LevelSelection, ALockedLevelIgnoresThePress) {
   EXPECT_FALSE(s.panel->activeSelf());
   EXPECT_TRUE(m.analytics->events().empty());
   EXPECT_EQ(m.ads->stats().interstitialLoads, 0);
+}
+
+TEST(LevelSelection, ALockedPickShakesItsTileAndSaysWhichLevelToWinFirst) {
+  Menus m;
+  m.services();
+  m.store->setInt("TotalLevelsUnlocked", 2);
+  SelectionScene s(m);
+  s.build();
+  const engine::Vec2 rest = s.tiles[6]->offsetMin;
+  s.selection->selectLevel(6);
+  EXPECT_TRUE(s.hint->activeSelf());
+  EXPECT_EQ(s.hintText->text, "Win level 3 first") << "levels show from 1; level index 2 is the one to win";
+  float widest = 0.0f;
+  for (int i = 0; i < 12; ++i) {
+    m.frames(1);
+    widest = std::max(widest, std::abs(s.tiles[6]->offsetMin.x - rest.x));
+    EXPECT_EQ(s.tiles[6]->offsetMin.y, rest.y) << "the shake is side to side";
+  }
+  EXPECT_GT(widest, 5.0f) << "the tile moved";
+  m.seconds(0.5);
+  EXPECT_EQ(s.tiles[6]->offsetMin.x, rest.x) << "and came back to rest";
+  EXPECT_EQ(s.tiles[6]->offsetMax.x, rest.x + 80.0f);
+  // A pause of the game does not hold the hint: it runs on real time.
+  m.e.time().setTimeScale(0.01f);
+  m.seconds(s.selection->lockedHintSeconds);
+  EXPECT_FALSE(s.hint->activeSelf());
+  EXPECT_FALSE(m.store->hasKey("SelectedLevel"));
+  EXPECT_FALSE(s.panel->activeSelf());
+}
+
+TEST(LevelSelection, ASecondLockedPickPutsTheFirstTileBackAtRest) {
+  Menus m;
+  m.services();
+  SelectionScene s(m);
+  s.build();
+  const engine::Vec2 rest = s.tiles[4]->offsetMin;
+  s.selection->selectLevel(4);
+  m.frames(3);
+  s.selection->selectLevel(5);
+  EXPECT_EQ(s.tiles[4]->offsetMin.x, rest.x);
+  EXPECT_EQ(s.hintText->text, "Win level 1 first");
+}
+
+TEST(LevelSelection, WonLevelsShowTheirMarkAndTilesPastTheTableAreHidden) {
+  Menus m;
+  m.services();
+  m.store->setInt("TotalLevelsUnlocked", 3);
+  m.store->setInt("LevelWon0", 1);
+  m.store->setInt("LevelWon2", 1);
+  LevelTable::install(m.e, LevelTable::parse(R"({"levels": [{"scene": "Level 3", "reward": 1},
+      {"scene": "Level 3", "reward": 1}, {"scene": "Level 3", "reward": 1}, {"scene": "Level 2", "reward": 1},
+      {"scene": "Level 2", "reward": 1}, {"scene": "Level 2", "reward": 1}]})",
+                                             "test table"));
+  SelectionScene s(m);
+  s.build();
+  std::vector<bool> marks, shown;
+  for (int i = 0; i < kLevels; ++i) {
+    marks.push_back(s.won[i]->activeSelf());
+    shown.push_back(s.tiles[i]->object().activeSelf());
+  }
+  EXPECT_EQ(marks, (std::vector<bool>{true, false, true, false, false, false, false, false, false, false}))
+      << "level 1 was opened (skipped) but not won";
+  EXPECT_EQ(shown, (std::vector<bool>{true, true, true, true, true, true, false, false, false, false}));
+  s.selection->selectLevel(3);
+  s.untilLoaded();
+  EXPECT_EQ(m.activeScene(), "Level 2") << "the table decides the scene";
 }
 
 TEST(LevelSelection, TheMarkerDecidesNotTheStore) {

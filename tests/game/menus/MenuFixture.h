@@ -25,6 +25,7 @@
 #include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 #include "game/GameTypes.h"
+#include "game/gameplay/LevelTable.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/services/AdsManager_Vk.h"
 #include "game/services/FirebaseAnalyticsGameFunctions.h"
@@ -91,6 +92,12 @@ class Menus {
       list.add({index, name, file});
     }
     e.emplaceService<engine::SceneManager>(e, folder_.path(), std::move(list));
+    // Levels 0 to 6 in "Level 3", 7 to 9 in "Level 2".
+    std::string levels;
+    for (int i = 0; i < 10; ++i)
+      levels += std::string(i ? ", " : "") + R"({"scene": ")" + (i < 7 ? "Level 3" : "Level 2") +
+                R"(", "reward": 100})";
+    LevelTable::install(e, LevelTable::parse(R"({"levels": [)" + levels + "]}", "test table"));
   }
 
   // The objects that outlive the menus: coin store, ad facade and glue, analytics facade.

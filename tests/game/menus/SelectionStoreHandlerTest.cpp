@@ -2,6 +2,8 @@
 // the arrows at both ends, browsing back to a purchase, and selecting.
 #include "game/menus/SelectionStoreHandler.h"
 
+#include <limits>
+
 #include "MenuFixture.h"
 
 namespace game::testing {
@@ -148,6 +150,23 @@ TEST(CharacterStore, BackLoadsTheLevelSelection) {
   s.handler->BackBtn();
   for (int i = 0; i < 10 && m.activeScene() != "LevelSelection"; ++i) m.frames(1);
   EXPECT_EQ(m.activeScene(), "LevelSelection");
+}
+
+// A price in the scene that pushes the balance past the int32 range (here a negative one, a
+// refund) must clamp, not wrap into a negative balance.
+TEST(CharacterStore, APurchaseAtTheCoinLimitClampsInsteadOfWrapping) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  Menus m;
+  m.services({0, -100});
+  m.coins->firstTimeComing(10000);
+  m.coins->setTotalEarnedCoins(kMax - 50);
+  StoreScene s(m);
+  s.build();
+  s.handler->leftRightState(true);
+  s.handler->buyProduct();
+  EXPECT_EQ(m.store->getInt("TotalCoinsEarned", 0), kMax);
+  EXPECT_EQ(m.store->getInt("UnlockedPlayer1", 0), 1);
+  EXPECT_EQ(s.coinsText->text, std::to_string(kMax));
 }
 
 }  // namespace

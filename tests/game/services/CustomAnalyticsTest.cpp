@@ -66,6 +66,7 @@ TEST(EventNames, WithoutAnAnalyticsClientTheLinesStillGoToTheLog) {
 struct StatusCase {
   engine::DependencyStatus status;
   std::vector<std::string> lines;
+  engine::LogLevel level;
 };
 
 class DependencyAnswers : public ::testing::TestWithParam<StatusCase> {};
@@ -80,7 +81,7 @@ TEST_P(DependencyAnswers, AreWrittenAsErrorLinesAtTheEndOfTheFrame) {
   std::vector<std::string> got;
   const auto all = s.e.log().captured();
   for (std::size_t i = from; i < all.size(); ++i) {
-    EXPECT_EQ(all[i].level, engine::LogLevel::Error);
+    EXPECT_EQ(all[i].level, GetParam().level) << all[i].text;
     got.push_back(all[i].text);
   }
   EXPECT_EQ(got, GetParam().lines);
@@ -89,10 +90,14 @@ TEST_P(DependencyAnswers, AreWrittenAsErrorLinesAtTheEndOfTheFrame) {
 INSTANTIATE_TEST_SUITE_P(
     Statuses, DependencyAnswers,
     ::testing::Values(
-        StatusCase{engine::DependencyStatus::Available, {"Analytics: the analytics client is ready"}},
+        // Being ready is no fault: an info line, not an error.
+        StatusCase{engine::DependencyStatus::Available,
+                   {"Analytics: the analytics client is ready"},
+                   engine::LogLevel::Info},
         StatusCase{engine::DependencyStatus::UnavailableMissing,
                    {"Analytics: the analytics client cannot be used",
-                    "Analytics: could not resolve all analytics dependencies: UnavailableMissing"}}));
+                    "Analytics: could not resolve all analytics dependencies: UnavailableMissing"},
+                   engine::LogLevel::Error}));
 
 TEST(OfflinePanel, FollowsTheNetworkWithinOneFrame) {
   Services s;

@@ -117,18 +117,39 @@ TEST(GlueActions, TheRewardReachesTheStoredButtonAndWithoutOneOnlyLogs) {
   EXPECT_TRUE(s.success->activeSelf());
 }
 
-TEST(GlueActions, HandlersAreSubscribedAgainOnEveryEnable) {
-  Services s;
-  s.glue->setEnabled(false);
-  s.glue->setEnabled(true);
-  s.ads->onRewardedOpened.emit();
-  EXPECT_EQ(s.logCount("I got RewardedVideoAdOpenedEvent"), 2);
-}
-
 int count(const std::vector<std::string>& names, const std::string& name) {
   int n = 0;
   for (const auto& x : names) n += x == name;
   return n;
+}
+
+TEST(GlueActions, AfterADisableAndEnableEveryCallbackIsHandledOnceAndNoneWhileDisabled) {
+  Services s;
+  s.glue->setEnabled(false);
+  s.ads->onRewardedOpened.emit();
+  EXPECT_EQ(s.logCount("I got RewardedVideoAdOpenedEvent"), 0) << "a disabled glue hears nothing";
+  s.glue->setEnabled(true);
+  s.glue->setEnabled(false);
+  s.glue->setEnabled(true);
+
+  // A watched video is rewarded once.
+  s.glue->CallAds();
+  s.frames(1);
+  s.caller->CallRewardedVideo();
+  s.seconds(0.2);
+  ASSERT_TRUE(s.ads->fullScreenAdShowing());
+  s.closeFullScreenAd();
+  EXPECT_EQ(s.logCount("I got RewardedVideoAdRewardedEvent"), 1);
+  EXPECT_EQ(s.logCount("Set rewarded here for index 0"), 1);
+
+  // A closed interstitial asks for the next one once, with one design event each.
+  const int loadsBefore = s.ads->stats().interstitialLoads;
+  AdsManager_Vk::instance->CallInterstitialAd();
+  s.frames(1);
+  s.closeFullScreenAd();
+  EXPECT_EQ(s.ads->stats().interstitialLoads, loadsBefore + 1);
+  EXPECT_EQ(count(s.eventNames(), "Mediation_Interstitial_Closed"), 1);
+  EXPECT_EQ(count(s.eventNames(), "Mediation_Interstitial_Opened"), 1);
 }
 
 TEST(Interstitials, AFirstCallRequestsOneAndTheNextShowsIt) {

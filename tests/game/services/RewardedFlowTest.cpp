@@ -128,6 +128,35 @@ TEST(ConnectivityTest, TheTimeOutAlsoEndsATestWhileTheGameIsFrozen) {
   EXPECT_EQ(calls, 1);
 }
 
+TEST(ConnectivityTest, ATestCutShortByDeactivationLeavesTheCheckerFreeForTheNext) {
+  Services s;
+  s.net->setReplyMilliseconds(engine::SimulatedNetwork::kNoReply);
+  int first = 0;
+  s.check->CheckInternetConnection([&](bool, const engine::Ping&) { ++first; });
+  s.seconds(0.3);
+  ASSERT_TRUE(s.check->busy);
+  s.check->object().setActive(false);  // the routine ends here, without its finish
+  EXPECT_FALSE(s.check->busy);
+  EXPECT_EQ(s.check->tempTime, 0.0f);
+
+  // While inactive a request is answered "not connected" at once instead of never.
+  int inactiveAnswers = 0;
+  s.check->CheckInternetConnection([&](bool resp, const engine::Ping&) {
+    ++inactiveAnswers;
+    EXPECT_FALSE(resp);
+  });
+  EXPECT_EQ(inactiveAnswers, 1);
+  EXPECT_FALSE(s.check->busy);
+
+  s.check->object().setActive(true);
+  s.net->setReplyMilliseconds(20);
+  bool answer = false;
+  s.check->CheckInternetConnection([&](bool resp, const engine::Ping&) { answer = resp; });
+  s.seconds(0.5);
+  EXPECT_TRUE(answer);
+  EXPECT_EQ(first, 0);  // the cut-short test never answers
+}
+
 TEST(RewardedFlow, NoVideoAvailableSendsTheFailureMessage) {
   ServicesSetup setup;
   setup.ads.fillRate = 0.0;

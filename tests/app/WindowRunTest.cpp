@@ -1,0 +1,147 @@
+// The game in a real window (under a virtual X server): what a scene that fails during play shows.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(WindowRun, ASceneThatFailsToLoadDuringPlayShowsAnErrorScreenAndExitsWith3) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  const fs::path dir =
+      fs::temp_directory_path() / ("sightline-window-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  // The GL driver leaks a few bytes at exit, which the leak checker would turn into a failure.
+  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a " +
+                          std::string(SIGHTLINE_BINARY_DIR) + "/sightline --quiet --assets " +
+                          std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures --data-dir " +
+                          (dir / "data").string() +
+                          " --scene LoadsBroken --frames 5 --screenshot 5:" + (dir / "error.png").string() +
+                          " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  const std::string err = readFile(dir / "err.txt");
+  if (err.find("no display here") != std::string::npos ||
+      readFile(dir / "out.txt").find("no display here") != std::string::npos)
+    GTEST_SKIP() << "the virtual display did not come up";
+  EXPECT_EQ(WEXITSTATUS(status), 3) << err;
+  EXPECT_NE(err.find("scene \"Broken\" could not be loaded: scenes/broken.json:2: object 'store'"),
+            std::string::npos)
+      << err;
+  // The window went on drawing (the error screen) up to the picture's frame instead of freezing.
+  const std::string png = readFile(dir / "error.png");
+  ASSERT_GT(png.size(), 8u) << readFile(dir / "out.txt");
+  EXPECT_EQ(png.substr(1, 3), "PNG");
+  fs::remove_all(dir);
+}
+
+TEST(WindowRun, WithoutADisplayAPictureOfAFramePastTheFallbackRunIsRefused) {
+  // The fallback runs 600 frames; a picture of frame 700 was once skipped without a word.
+  const fs::path dir =
+      fs::temp_directory_path() / ("sightline-window-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  const std::string cmd = "env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=offscreen " +
+                          std::string(SIGHTLINE_BINARY_DIR) + "/sightline --quiet --assets " +
+                          std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures --data-dir " +
+                          (dir / "data").string() + " --screenshot 700:" + (dir / "late.png").string() +
+                          " 2> " + (dir / "err.txt").string() + " > /dev/null";
+  const int status = std::system(cmd.c_str());
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_NE(readFile(dir / "err.txt").find("frame 700"), std::string::npos) << readFile(dir / "err.txt");
+  EXPECT_FALSE(fs::exists(dir / "data" / "progress.db"));
+  fs::remove_all(dir);
+}
+
+// A virtual X server of this test's own, ended with it.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    // Xvfb writes its display number once it accepts clients.
+    char buf[16] = {};
+    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    if (n > 0) display_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n' ? 1 : 0)));
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+TEST(WindowRun, SigtermEndsTheWindowLoopCleanly) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+  VirtualDisplay display;
+  if (display.name().empty()) GTEST_SKIP() << "the virtual display did not come up";
+  const fs::path dir =
+      fs::temp_directory_path() / ("sightline-window-" + std::to_string(std::random_device{}()));
+  fs::create_directories(dir);
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the GL driver's own leaks at exit
+    const int err = ::open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, 2);
+    const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    const std::string bin = std::string(SIGHTLINE_BINARY_DIR) + "/sightline";
+    const std::string assets = std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures";
+    const std::string data = (dir / "data").string();
+    // No --frames: it would run until the window is closed.
+    ::execl(bin.c_str(), bin.c_str(), "--quiet", "--assets", assets.c_str(), "--data-dir", data.c_str(),
+            "--pref", "Mark=7", static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  for (int i = 0; i < 6000 && !fs::exists(dir / "data" / "progress.db"); ++i) ::usleep(10000);
+  ::usleep(300000);
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  const std::string err = readFile(dir / "err.txt");
+  ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << ": " << err;
+  if (readFile(dir / "out.txt").find("no display here") != std::string::npos) GTEST_SKIP() << "fell back";
+  EXPECT_EQ(WEXITSTATUS(status), 143) << err;
+  EXPECT_NE(err.find("stopped by SIGTERM"), std::string::npos) << err;
+  fs::remove_all(dir);
+}
+
+}  // namespace
