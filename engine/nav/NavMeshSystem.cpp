@@ -142,7 +142,9 @@ void NavMeshSystem::ensureMesh(Engine& engine) {
 }
 
 void NavMeshSystem::endFrame(Engine& engine) {
-  if (dirty_) build(engine);
+  // Without agents nobody walks the mesh: a scene with no navigation (a menu) builds nothing and
+  // reports no empty geometry; the first agent's step builds it.
+  if (dirty_ && !agents_.empty()) build(engine);
 }
 
 void NavMeshSystem::activate(Engine& engine, std::shared_ptr<const NavMeshData> data) {

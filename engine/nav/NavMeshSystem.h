@@ -44,9 +44,10 @@ struct NavMeshBuildReport {
 // Geometry comes from the base geometry, from NavMeshSurface (walkable boxes) and
 // NavMeshObstacle (blocking boxes) components that are active and enabled, and from geometry
 // sources a module registers (a physics integration can feed its static colliders that way).
-// Enabling or disabling a marker makes the mesh stale; it is rebuilt at the end of the frame (after
-// a scene switch), never in the middle of one: until then agents keep the mesh they are on. Only
-// when there is no mesh at all does a route request or the agents' step build one at once. A
+// Enabling or disabling a marker makes the mesh stale; while there are agents it is rebuilt at the
+// end of the frame (after a scene switch), never in the middle of one: until then agents keep the
+// mesh they are on. Only when there is no mesh at all does a route request or the agents' step
+// build one at once. A
 // geometry built before comes from the in-memory cache, keyed by a hash of
 // geometry and settings, so reloading a level costs nothing.
 class NavMeshSystem : public EngineSystem {

@@ -173,6 +173,19 @@ TEST_F(NavMeshBuild, AMarkerToggledInsideAFrameIsRebuiltAtTheEndOfThatFrameNotIn
   EXPECT_TRUE(agent.hasPath()) << "the agent keeps its destination on the new mesh";
 }
 
+TEST_F(NavMeshBuild, AStaleMeshWithoutAgentsWaitsForTheFirstAgent) {
+  // A menu: no markers, no agents. Its frames build nothing, so no empty geometry is reported.
+  frames(3);
+  EXPECT_TRUE(nav->lastBuild().error.empty()) << nav->lastBuild().error;
+  EXPECT_FALSE(engine.log().contains("navigation mesh: the geometry is empty"));
+  EXPECT_FALSE(nav->hasMesh());
+  floor();
+  agentAt({-5, 0, 0});
+  frames(1);
+  EXPECT_TRUE(nav->hasMesh()) << "the first agent's step builds the mesh";
+  EXPECT_FALSE(nav->dirty());
+}
+
 TEST_F(NavMeshBuild, BaseGeometryAndSourcesJoinTheMarkers) {
   NavGeometry base;
   // A floor of two triangles, its winding upward.
