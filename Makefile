@@ -35,7 +35,12 @@ CXX_SOURCES = $(wildcard $(shell git ls-files -- '*.h' '*.cpp' 2>/dev/null || \
 
 PRESETS := debug release asan
 
-.PHONY: help deps play test bench fuzz soak soak-input format format-check tidy clean $(PRESETS) fuzz-build
+# The web build: where `make serve-web` listens (HOST=0.0.0.0 lets a phone on the same network in).
+HOST ?= 127.0.0.1
+PORT ?= 8080
+WEB_NODE_PATH := /usr/share/nodejs
+
+.PHONY: help deps play test bench format format-check tidy clean $(PRESETS) fuzz-build fuzz soak soak-input web-deps web serve-web web-test web-bench
 
 help:
 	@echo "make deps          check the Debian packages; install the missing ones when root"
@@ -53,7 +58,13 @@ help:
 	@echo "make format-check  fail if any tracked .h/.cpp is not formatted"
 	@echo "make tidy          clang-tidy the sources (informational)"
 	@echo "make debug|release|asan   configure and build one preset"
-	@echo "make clean         remove build/debug, build/release, build/asan and build/fuzz"
+	@echo "make web           build the browser version into build/web/ (WebAssembly, WebGL 2)"
+	@echo "make serve-web     serve build/web on http://$(HOST):$(PORT)/ (HOST=, PORT= change it;"
+	@echo "                   HOST=0.0.0.0 lets a phone on the same network open it)"
+	@echo "make web-test      build web and play it in headless chromium (phone viewport, touch)"
+	@echo "make web-bench     the browser version's download size, start time, heap and frame time"
+	@echo "make clean         remove build/debug, build/release, build/asan, build/fuzz and the web build"
+	@echo "                   (build/web-deps stays; tools/web-deps.sh --clean rebuilds it)"
 	@echo "parallel jobs: JOBS=$(JOBS)"
 
 deps:
@@ -139,3 +150,29 @@ tidy: deps
 
 clean:
 	rm -rf $(addprefix build/,$(PRESETS) fuzz)
+	@# The web page and its objects; build/web-deps (the libraries, slow to rebuild) stays.
+	rm -rf build/web build/web-obj build/web-test
+
+# --- the web build ----------------------------------------------------------------------------
+web-deps:
+	@tools/deps.sh --web
+	@JOBS=$(JOBS) tools/web-deps.sh
+
+web: web-deps
+	NODE_PATH=$(WEB_NODE_PATH) cmake --preset web
+	NODE_PATH=$(WEB_NODE_PATH) cmake --build --preset web -j$(JOBS)
+
+serve-web:
+	@[ -f build/web/index.html ] || { echo "serve-web: no build/web/index.html; run 'make web' first" >&2; exit 1; }
+	python3 web/serve.py --host $(HOST) --port $(PORT) --root build/web
+
+# The browser test's own packages, as pinned in tests/web/package-lock.json.
+tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/package-lock.json
+	cd tests/web && npm ci --no-audit --no-fund --ignore-scripts
+	@touch $@
+
+web-test: web tests/web/node_modules/.package-lock.json
+	cd tests/web && node web-test.mjs
+
+web-bench: web tests/web/node_modules/.package-lock.json
+	cd tests/web && node web-bench.mjs

@@ -8,9 +8,17 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/JsonText.h"
+#include "engine/core/ShortText.h"
 #include "engine/core/TextFile.h"
 
 namespace app {
+
+namespace {
+// Settings errors quote the file's keys, shortened: a key may be kilobytes long.
+[[noreturn]] void refuse(const std::string& message) {
+  throw std::runtime_error(engine::shortText(message));
+}
+}  // namespace
 
 BuildSettings BuildSettings::parse(const std::string& text, const std::string& label) {
   BuildSettings s;
@@ -18,10 +26,10 @@ BuildSettings BuildSettings::parse(const std::string& text, const std::string& l
   try {
     doc = engine::JsonDocument::parse(text);
   } catch (const engine::JsonError& e) {
-    throw std::runtime_error(e.where(label) + ": not valid JSON (" + e.reason() + ")");
+    refuse(e.where(label) + ": not valid JSON (" + e.reason() + ")");
   }
   const nlohmann::json& j = doc.root();
-  if (!j.is_object()) throw std::runtime_error(label + ": expected one JSON object");
+  if (!j.is_object()) refuse(label + ": expected one JSON object");
   const std::map<std::string, std::string*> keys = {{"startScene", &s.startScene},
                                                     {"adAppKey", &s.adAppKey},
                                                     {"privacyPolicyUrl", &s.privacyPolicyUrl},
@@ -33,17 +41,17 @@ BuildSettings BuildSettings::parse(const std::string& text, const std::string& l
     if (key == "interstitialPacing") {
       const nlohmann::json& value = *item;
       if (!value.is_number() || !std::isfinite(value.get<double>()) || value.get<double>() < 0.0)
-        throw std::runtime_error(label + ": \"interstitialPacing\" must be a number of seconds, 0 or more");
+        refuse(label + ": \"interstitialPacing\" must be a number of seconds, 0 or more");
       s.interstitialPacing = value.get<double>();
       continue;
     }
     auto it = keys.find(key);
     if (it == keys.end()) {
       if (!key.empty() && key[0] == '_') continue;  // "_comment" and friends
-      throw std::runtime_error(label + ": unknown setting \"" + key + "\"");
+      refuse(label + ": unknown setting \"" + key + "\"");
     }
     if (!item->is_string())
-      throw std::runtime_error(label + ": \"" + key + "\" must be a string, got " + engine::shortDump(*item));
+      refuse(label + ": \"" + key + "\" must be a string, got " + engine::shortDump(*item));
     *it->second = item->get<std::string>();
   }
   return s;

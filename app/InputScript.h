@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/core/Math.h"
+#include "engine/core/ShortText.h"
 #include "engine/input/Key.h"
 
 namespace engine {
@@ -30,7 +31,8 @@ struct InputEvent {
 
 class InputScriptError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // The message quotes what the file holds, shortened (a key may be kilobytes long).
+  explicit InputScriptError(const std::string& message) : std::runtime_error(engine::shortText(message)) {}
 };
 
 class InputScript {

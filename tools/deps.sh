@@ -2,8 +2,9 @@
 # Checks the Debian packages that building, testing and running Sightline need, and installs the
 # missing ones when it may (as root); otherwise it prints the one command that would.
 #
-# Usage: tools/deps.sh [--check | --list]
+# Usage: tools/deps.sh [--web] [--check | --list]
 #   (no option)  install what is missing when root, else print the install line and fail
+#   --web        also the web build's packages (make web, make web-test)
 #   --check      only report; exit 1 when something is missing
 #   --list       print the package list, one a line
 # SIGHTLINE_EXTRA_DEPS="pkg ..." appends packages to the list (spaces or commas between names).
@@ -49,6 +50,23 @@ PACKAGES=(
   llvm
 )
 
+# The web build: the WebAssembly toolchain with the JS parser its optimiser loads, SQLite's source
+# build (tclsh), the browser the tests drive, and node for the test's driver (npm comes with
+# this machine's node; elsewhere Debian's npm package gives it).
+web=""
+WEB_PACKAGES=(
+  emscripten
+  node-acorn
+  tcl8.6
+  chromium
+  nodejs
+)
+if [[ "${1:-}" == --web ]]; then
+  PACKAGES+=("${WEB_PACKAGES[@]}")
+  web=1
+  shift
+fi
+
 if [[ -n "${SIGHTLINE_EXTRA_DEPS:-}" ]]; then
   read -r -a extra <<<"${SIGHTLINE_EXTRA_DEPS//,/ }"
   PACKAGES+=("${extra[@]}")
@@ -69,7 +87,7 @@ case "${1:-}" in
     exit 0
     ;;
   *)
-    say "unknown option '$1' (expected --check or --list)"
+    say "unknown option '$1' (expected --web, --check or --list)"
     exit 2
     ;;
 esac
@@ -149,4 +167,4 @@ if ! apt-get "${apt_opts[@]}" install -y "${missing[@]}"; then
 fi
 
 # Check again: an install that "succeeded" but left a package half-configured must not pass.
-exec bash "$0" --check
+exec bash "$0" ${web:+--web} --check

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "engine/core/Asset.h"
+#include "engine/core/ShortText.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -20,7 +21,9 @@ namespace engine {
 // A controller description that cannot be used; the message names the controller and the entry.
 class AnimatorControllerError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // The message quotes what the file holds, shortened (a key may be kilobytes long).
+  explicit AnimatorControllerError(const std::string& message)
+      : std::runtime_error(engine::shortText(message)) {}
 };
 
 enum class AnimatorParameterType : std::uint8_t { Float, Int, Bool, Trigger };

@@ -12,6 +12,7 @@
 
 #include "engine/core/Asset.h"
 #include "engine/core/Math.h"
+#include "engine/core/ShortText.h"
 #include "engine/core/TypeRegistry.h"
 
 namespace engine {
@@ -19,7 +20,8 @@ namespace engine {
 // A timeline description that cannot be used; the message names the timeline and the track.
 class TimelineError : public std::runtime_error {
  public:
-  using std::runtime_error::runtime_error;
+  // The message quotes what the file holds, shortened (a key may be kilobytes long).
+  explicit TimelineError(const std::string& message) : std::runtime_error(engine::shortText(message)) {}
 };
 
 // The object is active while the time lies in one of its [start, end) clips, inactive otherwise.

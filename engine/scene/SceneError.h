@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <string>
 
+#include "engine/core/ShortText.h"
+
 namespace engine {
 
 class SceneError : public std::runtime_error {
@@ -27,7 +29,7 @@ class SceneError : public std::runtime_error {
     std::string s = file.empty() ? "scene" : file;
     if (!object.empty()) s += ": object " + object;
     if (!field.empty()) s += (object.empty() ? ": " : ", ") + field;
-    return s + ": " + message;
+    return shortText(s + ": " + message);
   }
   std::string file_, object_, field_, message_;
 };

@@ -1,0 +1,212 @@
+// The web build in a real browser: Debian's chromium, headless on software GL, with a phone's
+// viewport (390x844 CSS pixels at a pixel ratio of 3) and touch. Run by `make web-test`.
+// Pictures go to build/web-test/.
+import { mkdirSync, writeFileSync } from 'node:fs';
+import { join } from 'node:path';
+import { serve, launch, phonePage, phone, waitFor, sceneIs, storeInt, root, sleep } from './harness.mjs';
+import { decodePng, near } from './png.mjs';
+
+const out = join(root, 'build/web-test');
+mkdirSync(out, { recursive: true });
+
+const COINS = 'TotalCoinsEarned';
+// Colours of the main menu: its sky, and the PLAY button.
+const SKY = [141, 199, 238];
+const PLAY_YELLOW = [251, 184, 44];
+// Where PLAY sits on the phone, in CSS pixels.
+const PLAY = { x: 195, y: 390 };
+// The first level's button on the level selection.
+const LEVEL_ONE = { x: 75, y: 291 };
+
+const results = [];
+async function check(name, body) {
+  const start = Date.now();
+  try {
+    await body();
+    results.push({ name, ok: true });
+    console.log(`ok   ${name} (${((Date.now() - start) / 1000).toFixed(1)} s)`);
+  } catch (e) {
+    results.push({ name, ok: false });
+    console.log(`FAIL ${name}: ${e.message}`);
+  }
+}
+
+function assert(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+async function picture(page, name) {
+  const file = join(out, `${name}.png`);
+  const png = await page.screenshot({ type: 'png' });
+  writeFileSync(file, png);
+  return decodePng(png);
+}
+
+const server = await serve();
+const { browser, close } = await launch();
+try {
+  const { page, errors } = await phonePage(browser);
+
+  await check('the page loads, the splash draws and gives way to the main menu, with no console error', async () => {
+    await page.goto(server.url, { waitUntil: 'load' });
+    await waitFor(page, 'the first frame', () => typeof window.sightlineFirstFrameMs === 'number');
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    const loadingHidden = await page.evaluate(() => getComputedStyle(document.getElementById('loading')).display);
+    assert(loadingHidden === 'none', 'the loading screen is still up over the game');
+    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  });
+
+  await check('the canvas fills the phone at the capped pixel ratio', async () => {
+    const size = await page.evaluate(() => {
+      const c = document.getElementById('canvas');
+      return { w: c.width, h: c.height, cw: c.clientWidth, ch: c.clientHeight };
+    });
+    assert(size.cw === 390 && size.ch === 844, `canvas is ${size.cw}x${size.ch} CSS pixels, not 390x844`);
+    assert(size.w === 780 && size.h === 1688, `canvas is ${size.w}x${size.h} pixels, not 780x1688 (ratio 2)`);
+  });
+
+  await check('the main menu picture shows the sky and the PLAY button', async () => {
+    await sleep(500);
+    const shot = await picture(page, 'main-menu');
+    const sky = shot.at(shot.width * 0.1, shot.height * 0.3);
+    const play = shot.at(shot.width * 0.3, PLAY.y * 3 + 20);
+    assert(shot.variety() > 8, `the picture is nearly blank (${shot.variety()} colours)`);
+    assert(near(sky, SKY), `sky colour ${sky} is not ${SKY}`);
+    assert(near(play, PLAY_YELLOW), `PLAY button colour ${play} is not ${PLAY_YELLOW}`);
+  });
+
+  // Headless chromium lets sound start without a gesture, so the unlock on the first touch is not
+  // what this shows; only that the game plays through Web Audio.
+  await check('a tap on PLAY opens the level selection; sound plays through Web Audio', async () => {
+    const audio = () => page.evaluate(() => window.Module.SDL2?.audioContext?.state ?? 'none');
+    await page.touchscreen.tap(PLAY.x, PLAY.y);
+    await waitFor(page, 'the level selection', ...sceneIs('LevelSelection'));
+    const shot = await picture(page, 'level-selection');
+    assert(shot.variety() > 8, `the level selection picture is nearly blank (${shot.variety()} colours)`);
+    const after = await audio();
+    assert(after === 'running', `sound is "${after}", not "running"`);
+    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  });
+
+  await check('coins written through the page options and the analytics log survive a reload (IndexedDB)', async () => {
+    await page.goto(`${server.url}?pref=${COINS}=4321&scene=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    const first = await storeInt(page, COINS); assert(first === 4321, `the pref did not reach the store (${first})`);
+    // The store is written back after the frame that changed it; give IndexedDB a moment.
+    await sleep(1000);
+    const events = () => page.evaluate(() => {
+      try { return FS.readFile('/data/events.log', { encoding: 'utf8' }).split('\n').filter(Boolean).length; }
+      catch (e) { return 0; }
+    });
+    const logged = await events();
+    assert(logged > 0, 'the analytics event log in /data is empty');
+    await page.goto(`${server.url}?scene=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu after the reload', ...sceneIs('MainMenu'));
+    const coins = await storeInt(page, COINS);
+    assert(coins === 4321, `after the reload the store has ${coins} coins, not 4321`);
+    const kept = await events();
+    assert(kept >= logged, `the event log has ${kept} events after the reload, fewer than the ${logged} before`);
+    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  });
+
+  await check('an unknown page option is named in the console, and the game still starts', async () => {
+    const warnings = [];
+    const listen = (m) => { if (m.type() === 'warn') warnings.push(m.text()); };
+    page.on('console', listen);
+    await page.goto(`${server.url}?sceen=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    page.off('console', listen);
+    assert(warnings.some((w) => w.includes('unknown page option "sceen"')), 'no warning names the option');
+  });
+
+  await check('a page option the game refuses shows the reason instead of the loading screen', async () => {
+    const { page: bad } = await phonePage(browser);
+    await bad.goto(`${server.url}?scene=NoSuchScene`, { waitUntil: 'load' });
+    await waitFor(bad, 'the message', () => getComputedStyle(document.getElementById('unsupported')).display !== 'none',
+      undefined, 30000);
+    const text = await bad.evaluate(() => document.getElementById('why').textContent);
+    assert(text.includes('could not start') && text.includes('NoSuchScene'), `the page says "${text}"`);
+    await bad.close();
+  });
+
+  await check('without WebGL 2 the page says so instead of staying blank', async () => {
+    const { page: bare } = await phonePage(browser);
+    await bare.evaluateOnNewDocument(() => {
+      const get = HTMLCanvasElement.prototype.getContext;
+      HTMLCanvasElement.prototype.getContext = function (kind, ...rest) {
+        return kind === 'webgl2' ? null : get.call(this, kind, ...rest);
+      };
+    });
+    await bare.goto(server.url, { waitUntil: 'load' });
+    const text = await bare.evaluate(() => document.getElementById('unsupported').innerText);
+    const shown = await bare.evaluate(() => getComputedStyle(document.getElementById('unsupported')).display);
+    assert(shown !== 'none' && text.includes('WebGL 2'), `the message is "${text}" (${shown})`);
+    const started = await bare.evaluate(() => typeof window.Module?._main === 'function');
+    assert(!started, 'the game code was loaded anyway');
+    await bare.close();
+  });
+
+  await check('turning the phone re-fits the canvas to the new viewport', async () => {
+    await page.goto(`${server.url}?scene=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    await page.setViewport({ ...phone.viewport, width: 844, height: 390, isLandscape: true });
+    await waitFor(page, 'the landscape canvas', () => {
+      const c = document.getElementById('canvas');
+      return c.width === 1688 && c.height === 780;
+    }, undefined, 10000);
+    const shot = await picture(page, 'main-menu-landscape');
+    assert(shot.variety() > 8, `the landscape picture is nearly blank (${shot.variety()} colours)`);
+    await page.setViewport(phone.viewport);
+    await waitFor(page, 'the portrait canvas again', () => document.getElementById('canvas').height === 1688,
+      undefined, 10000);
+  });
+
+  await check('safe-area insets of the page become the safe area of the screen', async () => {
+    await page.goto(`${server.url}?scene=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    // A notched phone's insets, as env(safe-area-inset-*) would give them.
+    await page.addStyleTag({ content: '#safe { top: 47px !important; bottom: 34px !important; }' });
+    await sleep(300);
+    const area = await page.evaluate(() => [0, 1, 2, 3].map((i) => Module._sightline_safe_area(i)));
+    const expected = [0, 34 * 2, 780, 1688 - (47 + 34) * 2];
+    assert(area.every((v, i) => Math.abs(v - expected[i]) < 0.5), `safe area ${area}, not ${expected}`);
+    await page.reload({ waitUntil: 'load' });
+  });
+
+  await check('without storage the page says so once and the game goes on in memory', async () => {
+    const { page: closed, errors: closedErrors } = await phonePage(browser);
+    await closed.evaluateOnNewDocument(() => {
+      Object.defineProperty(window, 'indexedDB', { get: () => { throw new Error('storage denied'); } });
+    });
+    const warnings = [];
+    closed.on('console', (m) => { if (m.type() === 'warn' && m.text().includes('cannot be saved')) warnings.push(m.text()); });
+    await closed.goto(`${server.url}?pref=${COINS}=77`, { waitUntil: 'load' });
+    await waitFor(closed, 'the main menu', ...sceneIs('MainMenu'));
+    await sleep(500);
+    const notice = await closed.evaluate(() => document.getElementById('notice').textContent);
+    assert(notice.includes('cannot be saved'), `the notice says "${notice}"`);
+    assert(warnings.length === 1, `${warnings.length} storage warnings, not one`);
+    assert(closedErrors.length === 0, `console errors: ${closedErrors.join(' | ')}`);
+    await closed.close();
+  });
+
+  await check('a level says plainly that the browser version has no navigation yet', async () => {
+    const { page: level } = await phonePage(browser);
+    await level.goto(`${server.url}?scene=LevelSelection`, { waitUntil: 'load' });
+    await waitFor(level, 'the level selection', ...sceneIs('LevelSelection'));
+    await sleep(300);
+    await level.touchscreen.tap(LEVEL_ONE.x, LEVEL_ONE.y);
+    await waitFor(level, 'the message', () => getComputedStyle(document.getElementById('unsupported')).display !== 'none',
+      undefined, 20000);
+    const text = await level.evaluate(() => document.getElementById('why').textContent);
+    assert(text.includes('needs navigation'), `the page says "${text}"`);
+    await level.close();
+  });
+} finally {
+  await close();
+  server.stop();
+}
+
+const failed = results.filter((r) => !r.ok).length;
+console.log(`web-test: ${results.length - failed} passed, ${failed} failed; pictures in ${out}`);
+process.exit(failed ? 1 : 0);
