@@ -1,4 +1,5 @@
-// Engine assembly. Services are installed in frame-hook order: input first, scene switching last.
+// Engine assembly. The order of installation does not matter: the frame table
+// (engine/core/FrameTable.h) orders the systems within a frame.
 #include "app/Runtime.h"
 
 #include <algorithm>
@@ -10,7 +11,6 @@
 #include "engine/anim/AnimatorControllerAsset.h"
 #include "engine/anim/TimelineAsset.h"
 #include "engine/audio/AudioSystem.h"
-#include "engine/audio/SynthesizedClips.h"
 #include "engine/input/Input.h"
 #include "engine/nav/NavMeshSystem.h"
 #include "engine/physics/PhysicsWorld.h"
@@ -27,7 +27,6 @@
 #include "engine/store/SqliteStore.h"
 #include "engine/ui/UiSystem.h"
 #include "game/GameTypes.h"
-#include "game/gameplay/FeedbackClips.h"
 #include "game/gameplay/LevelTable.h"
 
 namespace app {
@@ -103,11 +102,10 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   engine::Engine& e = *engine_;
   e.log().setConsole(config.consoleLog);
   game::registerGameTypes(e.types());
-  // Primitive meshes and the palette's materials, so scene files can name "Box" or "ViewCone".
+  // Primitive meshes, and the game's palette and sounds (made in code, so no audio files are
+  // shipped), so scene files can name "Box", "ViewCone" or "ButtonClick".
   engine::registerRenderAssets(e.assets());
-  // Every sound of the game is made in code at start-up, so no audio files are shipped.
-  engine::registerSynthesizedClips(e.assets());
-  game::registerFeedbackClips(e.assets());
+  game::registerGameAssets(e.assets());
   // Figures' animator controllers and cut-scene timelines, named after their files.
   loadAssetFolder(e.assets(), config.assetsRoot / "animators", engine::AnimatorControllerAsset::readFile);
   loadAssetFolder(e.assets(), config.assetsRoot / "timelines", engine::TimelineAsset::readFile);

@@ -32,6 +32,23 @@ void writePrefs(engine::ProgressStore& store, const std::vector<PrefValue>& pref
 }
 }  // namespace
 
+namespace {
+// The game is held while a full-screen ad is up, but a finger can still close the ad once its close
+// button shows. Only in a window: a headless run's ads close themselves, and its scripted input
+// waits for the game.
+engine::Subscription closeAdsByTouch(engine::Engine& e, engine::Renderer& renderer) {
+  auto* ads = e.findService<engine::AdClient>();
+  if (!ads) return {};
+  auto& input = engine::Input::of(e);
+  input.setLiveWhileHeld(true);
+  return input.addListener([ads, &renderer](engine::Input& in) {
+    if (!ads->fullScreenAdShowing() || !in.getMouseButtonDown(0) || !ads->closeButtonAvailable()) return;
+    const engine::Vec2 screen(static_cast<float>(renderer.width()), static_cast<float>(renderer.height()));
+    if (adCloseButton(screen).contains(in.pointerPosition())) ads->closeFullScreenAd();
+  });
+}
+}  // namespace
+
 bool writeDump(engine::Engine& e, const std::filesystem::path& file) {
   nlohmann::json dump = engine::dumpState(e);
   nlohmann::json store = nlohmann::json::object();
@@ -87,6 +104,7 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
       d.headless = display == Display::Offscreen;
       session.renderer = &engine::installRenderer(e, d);
       installAdOverlay(e, *session.renderer);
+      if (display == Display::Window) session.closeAds = closeAdsByTouch(e, *session.renderer);
       installStoreNotice(*session.renderer);
     }
     const std::string scene = options.scene.empty() ? session.runtime->settings().startScene : options.scene;
@@ -110,24 +128,7 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
 }
 
 void tick(Session& session, double realSeconds) {
-  engine::Engine& e = session.runtime->engine();
-  if (auto* ads = e.findService<engine::AdClient>(); ads && ads->fullScreenAdShowing()) {
-    // The game is paused, but a finger can still close the ad once its close button shows. Only
-    // in a window: a headless run's ads close themselves, and its scripted input waits for the game.
-    if (session.renderer && !session.renderer->window().headless()) {
-      auto& input = engine::Input::of(e);
-      input.processInput(e);
-      const engine::Vec2 screen(static_cast<float>(session.renderer->width()),
-                                static_cast<float>(session.renderer->height()));
-      if (input.getMouseButtonDown(0) && ads->closeButtonAvailable() &&
-          adCloseButton(screen).contains(input.pointerPosition()))
-        ads->closeFullScreenAd();
-    }
-    ads->advancePaused(realSeconds);
-    if (session.renderer && e.drawing()) session.renderer->draw(e);
-    return;
-  }
-  e.step(realSeconds);
+  session.runtime->engine().step(realSeconds);
 }
 
 }  // namespace app

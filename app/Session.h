@@ -10,6 +10,7 @@
 #include "app/InputScript.h"
 #include "app/RunOptions.h"
 #include "app/Runtime.h"
+#include "engine/core/Subscription.h"
 
 namespace engine {
 class Renderer;
@@ -21,6 +22,7 @@ struct Session {
   std::unique_ptr<Runtime> runtime;
   std::optional<InputScript> script;
   engine::Renderer* renderer = nullptr;  // set when the run draws (a window, or --screenshot)
+  engine::Subscription closeAds;         // in a window: a touch on the close button closes an ad
 };
 
 enum class Display : std::uint8_t { None, Offscreen, Window };
@@ -31,8 +33,9 @@ enum class Display : std::uint8_t { None, Offscreen, Window };
 std::variant<Session, int> startSession(const RunOptions& options, const std::string& executable,
                                         Display display);
 
-// One frame of the app. While a full-screen ad is on screen the game does not advance, as on a
-// phone: only the ad's clock runs (and the paused frame is drawn again).
+// One frame of the app: one engine step. While a full-screen ad is on screen the step is a held
+// one, as on a phone: the game does not advance, only the ad's clock runs (and the paused frame is
+// drawn again).
 void tick(Session& session, double realSeconds);
 
 // A state dump with the progress store's entries; false when the file cannot be written.

@@ -57,12 +57,19 @@ void paintStoreNotice(const engine::ProgressStore& store, engine::UiPainter& pai
 }
 
 void installStoreNotice(engine::Renderer& renderer) {
-  renderer.addOverlay([](engine::Engine& e, engine::UiPainter& painter, engine::Vec2 screen) {
-    const auto* store = e.findService<engine::ProgressStore>();
-    if (!store) return;
-    const auto* device = engine::Screen::find(e);
-    paintStoreNotice(*store, painter, screen, device ? device->safeArea() : engine::ScreenRect{});
-  });
+  // The store opens after the renderer is installed, so it is looked up until it is there; then
+  // both are kept rather than searched for every frame.
+  const engine::ProgressStore* store = nullptr;
+  const engine::Screen* device = nullptr;
+  renderer.addOverlay(
+      [store, device](engine::Engine& e, engine::UiPainter& painter, engine::Vec2 screen) mutable {
+        if (!store) {
+          store = e.findService<engine::ProgressStore>();
+          if (!store) return;
+          device = engine::Screen::find(e);
+        }
+        paintStoreNotice(*store, painter, screen, device ? device->safeArea() : engine::ScreenRect{});
+      });
 }
 
 }  // namespace app

@@ -1,5 +1,5 @@
-// Per-frame cost of the engine core: component dispatch and waiting routines, with the heap
-// allocations a steady-state frame makes (there should be none).
+// Per-frame cost of the engine core: component dispatch, waiting routines, moving a transform tree
+// and named messages, with the heap allocations they make (there should be none).
 #include <atomic>
 #include <cstdint>
 #include <cstdlib>
@@ -8,60 +8,13 @@
 #include <benchmark/benchmark.h>
 
 #include "engine/core/Engine.h"
+#include "engine/core/EventList.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace {
-std::atomic<std::size_t> gAllocations{0};
-
-void* countedAlloc(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* countedAlignedAlloc(std::size_t n, std::align_val_t align) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const auto a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
+// Every allocation of the process is counted (see tests/support/CountingAllocator.h), from the start.
+[[maybe_unused]] const bool countingFromTheStart = (sightline::support::setCountingAllocations(true), true);
 }  // namespace
-
-// Every allocation of the process goes through these, so a frame's allocations can be counted.
-void* operator new(std::size_t n) {
-  return countedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-  return countedAlloc(n);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  return countedAlignedAlloc(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-  return countedAlignedAlloc(n, a);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t /*n*/) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t /*n*/) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t /*a*/) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t /*a*/) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t /*n*/, std::align_val_t /*a*/) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t /*n*/, std::align_val_t /*a*/) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -96,8 +49,7 @@ void addTicking(engine::SceneObject& o, int type) {
 void reportFrames(benchmark::State& state, std::size_t allocationsBefore, int perFrameItems,
                   const char* perItem) {
   const auto frames = static_cast<double>(state.iterations());
-  const auto allocations =
-      static_cast<double>(gAllocations.load(std::memory_order_relaxed) - allocationsBefore);
+  const auto allocations = static_cast<double>(sightline::support::allocationCount() - allocationsBefore);
   state.counters["allocs_per_frame"] = benchmark::Counter(allocations / frames);
   state.counters[perItem] =
       benchmark::Counter(frames * perFrameItems, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
@@ -120,7 +72,7 @@ void BM_UpdateDispatch(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) engine.step(kFrame);  // start pass and buffers settle
   if (engine.updateListSize() != kComponents) state.SkipWithError("not every component is dispatched");
 
-  const std::size_t before = gAllocations.load(std::memory_order_relaxed);
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) engine.step(kFrame);
   reportFrames(state, before, kComponents, "per_component");
 }
@@ -137,7 +89,7 @@ void BM_EmptyFrame(benchmark::State& state) {
   engine.log().setConsole(false);
   for (int i = 0; i < kObjects; ++i) engine.createObject("O" + std::to_string(i));
   engine.step(kFrame);
-  const std::size_t before = gAllocations.load(std::memory_order_relaxed);
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) engine.step(kFrame);
   reportFrames(state, before, 1, "per_frame");
 }
@@ -175,7 +127,7 @@ void BM_WaitingRoutines(benchmark::State& state) {
   for (int i = 0; i < 10; ++i) engine.step(kFrame);
   if (engine.scheduler().routineCount() != kComponents) state.SkipWithError("routines missing");
 
-  const std::size_t before = gAllocations.load(std::memory_order_relaxed);
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) engine.step(kFrame);
   reportFrames(state, before, kComponents, "per_routine");
 }
@@ -184,6 +136,51 @@ BENCHMARK(BM_WaitingRoutines)
     ->Arg(static_cast<int>(WaitKind::FarFuture))
     ->Arg(static_cast<int>(WaitKind::NextFrame))
     ->Unit(benchmark::kMicrosecond);
+
+// A figure-like tree (a root, 10 children, 10 grandchildren each): the root moves, as a walker's
+// root does every physics step, and one grandchild's world position is read, as a renderer or a
+// query reads it.
+void BM_MoveRootReadLeaf(benchmark::State& state) {
+  engine::Engine engine;
+  engine.log().setConsole(false);
+  engine::SceneObject& root = engine.createObject("Root");
+  engine::SceneObject* leaf = nullptr;
+  for (int i = 0; i < 10; ++i) {
+    engine::SceneObject& child = engine.createObject("C" + std::to_string(i), &root);
+    for (int k = 0; k < 10; ++k) leaf = &engine.createObject("G" + std::to_string(k), &child);
+  }
+  float x = 0.0f;
+  const std::size_t before = sightline::support::allocationCount();
+  for (auto _ : state) {
+    x += 0.001f;
+    root.transform().setPosition({x, 0.0f, 0.0f});
+    benchmark::DoNotOptimize(leaf->transform().position());
+  }
+  reportFrames(state, before, 1, "per_move");
+}
+BENCHMARK(BM_MoveRootReadLeaf);
+
+class Listener : public engine::Component {
+ public:
+  static constexpr const char* kTypeName = "Listener";
+  static void describe(engine::TypeBuilder<Listener>& t) { t.op("VideoWatches", &Listener::VideoWatches); }
+  void VideoWatches() { ++heard; }
+  int heard = 0;
+};
+
+// A named message to an object with four components, one of which takes it.
+void BM_SendMessage(benchmark::State& state) {
+  engine::Engine engine;
+  engine.log().setConsole(false);
+  engine::SceneObject& o = engine.createObject("Target");
+  for (int k = 0; k < 3; ++k) addTicking(o, k);
+  Listener& listener = o.addComponent<Listener>();
+  const std::size_t before = sightline::support::allocationCount();
+  for (auto _ : state) benchmark::DoNotOptimize(engine::sendMessage(&o, "VideoWatches"));
+  reportFrames(state, before, 1, "per_message");
+  if (listener.heard == 0) state.SkipWithError("the message went nowhere");
+}
+BENCHMARK(BM_SendMessage);
 
 }  // namespace
 

@@ -36,62 +36,7 @@
 #include "game/gameplay/LevelModel_Handler.h"
 #include "game/gameplay/TimerScript.h"
 #include "game/player/PlayerController.h"
-
-namespace {
-// Allocations are counted only while the measured work runs, not the benchmark library's own.
-std::atomic<bool> gCounting{false};
-std::atomic<std::size_t> gAllocations{0};
-
-void* countedAlloc(std::size_t n) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-void* countedAlignedAlloc(std::size_t n, std::align_val_t align) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const auto a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-}  // namespace
-
-// Every allocation of the process goes through these, so a rebuild's allocations can be counted.
-void* operator new(std::size_t n) {
-  return countedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-  return countedAlloc(n);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  return countedAlignedAlloc(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-  return countedAlignedAlloc(n, a);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t /*n*/) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t /*n*/) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::align_val_t /*a*/) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::align_val_t /*a*/) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t /*n*/, std::align_val_t /*a*/) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t /*n*/, std::align_val_t /*a*/) noexcept {
-  std::free(p);
-}
+#include "tests/support/CountingAllocator.h"
 
 namespace game {
 
@@ -160,9 +105,9 @@ struct World {
 // Runs `work` with its allocations counted.
 template <class Work>
 void counted(Work&& work) {
-  gCounting.store(true, std::memory_order_relaxed);
+  sightline::support::setCountingAllocations(true);
   work();
-  gCounting.store(false, std::memory_order_relaxed);
+  sightline::support::setCountingAllocations(false);
 }
 
 void reportAllocations(benchmark::State& state, std::size_t allocations) {
@@ -177,9 +122,9 @@ void BM_ViewMeshOpen(benchmark::State& state) {
   w.e.step(kFrame);
   for (int i = 0; i < 10; ++i) game::EnemyProbe::draw(en);
   const std::uint64_t rays = game::EnemyProbe::rays(en);
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) counted([&] { game::EnemyProbe::draw(en); });
-  reportAllocations(state, gAllocations.load() - before);
+  reportAllocations(state, sightline::support::allocationCount() - before);
   state.counters["rays/iter"] = benchmark::Counter(static_cast<double>(game::EnemyProbe::rays(en) - rays),
                                                    benchmark::Counter::kAvgIterations);
 }
@@ -193,14 +138,14 @@ void BM_ViewMeshAmongWalls(benchmark::State& state) {
   w.e.step(kFrame);
   for (int i = 0; i < 10; ++i) game::EnemyProbe::draw(en);
   const std::uint64_t rays = game::EnemyProbe::rays(en);
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   float yaw = 0.0f;
   for (auto _ : state) {
     yaw = std::fmod(yaw + 0.5f, 360.0f);
     en.object().transform().setEulerAngles({0, yaw, 0});
     counted([&] { game::EnemyProbe::draw(en); });
   }
-  reportAllocations(state, gAllocations.load() - before);
+  reportAllocations(state, sightline::support::allocationCount() - before);
   state.counters["rays/iter"] = benchmark::Counter(static_cast<double>(game::EnemyProbe::rays(en) - rays),
                                                    benchmark::Counter::kAvgIterations);
 }
@@ -221,10 +166,10 @@ void BM_SightTest(benchmark::State& state) {
   wall.addComponent<engine::BoxCollider>().setSize({4, 4, 0.5f});
   game::Enemy& en = w.enemy({0, 1, 0}, 0.0f);
   w.e.step(kFrame);
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) counted([&] { game::EnemyProbe::search(en); });
   if (en.isDetected) state.SkipWithError("the target was seen; the workload is wrong");
-  reportAllocations(state, gAllocations.load() - before);
+  reportAllocations(state, sightline::support::allocationCount() - before);
 }
 BENCHMARK(BM_SightTest)->ArgName("behindWall")->Arg(1)->Arg(0);
 
@@ -255,9 +200,9 @@ void BM_V20(benchmark::State& state) {
     ++frame;
   };
   for (int i = 0; i < 60; ++i) runFrame(false);
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) counted([&] { runFrame(true); });
-  reportAllocations(state, gAllocations.load() - before);
+  reportAllocations(state, sightline::support::allocationCount() - before);
   const double frames = static_cast<double>(state.iterations());
   state.counters["rays/frame"] = static_cast<double>(rays) / frames;
   state.counters["viewPoints/frame"] = viewPoints / frames;
@@ -372,9 +317,9 @@ void BM_LevelFrame(benchmark::State& state) {
 
   e.activateScene(scene);
   for (int i = 0; i < 120; ++i) e.step(kFrame);
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) counted([&] { e.step(kFrame); });
-  reportAllocations(state, gAllocations.load() - before);
+  reportAllocations(state, sightline::support::allocationCount() - before);
   int detected = 0;
   for (const auto& o : gameplay.enemies)
     if (o && o->getComponent<game::Enemy>()->isDetected) ++detected;

@@ -17,36 +17,12 @@
 #include "engine/physics/Rigidbody.h"
 #include "engine/physics2d/BoxCollider2D.h"
 #include "engine/physics2d/Physics2DWorld.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace {
-std::atomic<std::size_t> gAllocations{0};
-
-void* countedAlloc(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
+// Every allocation of the process is counted (see tests/support/CountingAllocator.h), from the start.
+[[maybe_unused]] const bool countingFromTheStart = (sightline::support::setCountingAllocations(true), true);
 }  // namespace
-
-// Every allocation of the process goes through these, so an iteration's allocations can be counted.
-void* operator new(std::size_t n) {
-  return countedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-  return countedAlloc(n);
-}
-void operator delete(void* p) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p) noexcept {
-  std::free(p);
-}
-void operator delete(void* p, std::size_t /*n*/) noexcept {
-  std::free(p);
-}
-void operator delete[](void* p, std::size_t /*n*/) noexcept {
-  std::free(p);
-}
 
 namespace {
 
@@ -96,8 +72,9 @@ struct Level {
 };
 
 void reportAllocations(benchmark::State& state, std::size_t before) {
-  state.counters["allocs/iter"] = benchmark::Counter(static_cast<double>(gAllocations.load() - before),
-                                                     benchmark::Counter::kAvgIterations);
+  state.counters["allocs/iter"] =
+      benchmark::Counter(static_cast<double>(sightline::support::allocationCount() - before),
+                         benchmark::Counter::kAvgIterations);
 }
 
 void BM_RaycastAgainst30Walls(benchmark::State& state) {
@@ -109,7 +86,7 @@ void BM_RaycastAgainst30Walls(benchmark::State& state) {
     level.ray(static_cast<std::size_t>(i), o, d);
     level.world->raycast(o, d, 8.0f, layerBit(kObstacleLayer), &hit);
   }
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) {
     Vec3 origin, dir;
     level.ray(n++, origin, dir);
@@ -130,7 +107,7 @@ void BM_RaycastAllAgainst30Walls(benchmark::State& state) {
     level.ray(static_cast<std::size_t>(i), o, d);
     level.world->raycastAllNonAlloc(o, d, hits, 20.0f);
   }
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) {
     Vec3 origin, dir;
     level.ray(n++, origin, dir);
@@ -148,7 +125,7 @@ void BM_OverlapSphereForTarget(benchmark::State& state) {
   std::array<Collider*, 1> first{};
   std::size_t n = 0, found = 0;
   for (int i = 0; i < 1000; ++i) level.world->overlapSphereNonAlloc(level.enemies[i % 20], 8.0f, first);
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) {
     found += level.world->overlapSphereNonAlloc(level.enemies[n++ % 20], 8.0f, first, layerBit(kPlayerLayer));
     benchmark::DoNotOptimize(first);
@@ -164,7 +141,7 @@ void BM_OverlapSphereAllLayers(benchmark::State& state) {
   std::array<Collider*, 32> found{};
   std::size_t n = 0, total = 0;
   for (int i = 0; i < 1000; ++i) level.world->overlapSphereNonAlloc(level.enemies[i % 20], 8.0f, found);
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) {
     total += level.world->overlapSphereNonAlloc(level.enemies[n++ % 20], 8.0f, found);
     benchmark::DoNotOptimize(found);
@@ -184,7 +161,7 @@ void BM_PhysicsStepWithWalker(benchmark::State& state) {
     level.e.step(Time::kFixedDeltaTime);
   };
   for (int i = 0; i < 200; ++i) step();
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) step();
   reportAllocations(state, before);
 }
@@ -208,7 +185,7 @@ void BM_PhysicsStepAmongColliders(benchmark::State& state) {
     level.e.step(Time::kFixedDeltaTime);
   };
   for (int i = 0; i < 200; ++i) step();
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) step();
   reportAllocations(state, before);
 }
@@ -233,7 +210,7 @@ void BM_PhysicsStepCarryingFigure(benchmark::State& state) {
     level.e.step(Time::kFixedDeltaTime);
   };
   for (int i = 0; i < 200; ++i) step();
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) step();
   reportAllocations(state, before);
 }
@@ -266,7 +243,7 @@ void BM_FlatConeRays2D(benchmark::State& state) {
     }
   };
   fan();
-  const std::size_t before = gAllocations.load();
+  const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) fan();
   benchmark::DoNotOptimize(hits);
   reportAllocations(state, before);

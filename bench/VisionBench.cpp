@@ -21,69 +21,20 @@
 #include "engine/store/MemoryStore.h"
 #include "game/GameTypes.h"
 #include "game/enemy/Enemy.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace {
-std::atomic<std::uint64_t> gAllocations{0};
-
-[[gnu::noinline]] void* countedAlloc(std::size_t n) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(n ? n : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void* countedAlignedAlloc(std::size_t n, std::align_val_t align) {
-  gAllocations.fetch_add(1, std::memory_order_relaxed);
-  const auto a = static_cast<std::size_t>(align);
-  if (void* p = std::aligned_alloc(a, (n + a - 1) / a * a)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void countedFree(void* p) noexcept {
-  std::free(p);
-}
+// Every allocation of the process is counted (see tests/support/CountingAllocator.h), from the start.
+[[maybe_unused]] const bool countingFromTheStart = (sightline::support::setCountingAllocations(true), true);
+}  // namespace
+namespace {
 void* bulletAlloc(std::size_t n) {
-  return countedAlloc(n);
+  return sightline::support::countedMalloc(n);
 }
 void bulletFree(void* p) {
-  countedFree(p);
+  sightline::support::countedFree(p);
 }
 }  // namespace
-
-// Every allocation of the process goes through these, so a frame's allocations can be counted.
-void* operator new(std::size_t n) {
-  return countedAlloc(n);
-}
-void* operator new[](std::size_t n) {
-  return countedAlloc(n);
-}
-void* operator new(std::size_t n, std::align_val_t a) {
-  return countedAlignedAlloc(n, a);
-}
-void* operator new[](std::size_t n, std::align_val_t a) {
-  return countedAlignedAlloc(n, a);
-}
-void operator delete(void* p) noexcept {
-  countedFree(p);
-}
-void operator delete[](void* p) noexcept {
-  countedFree(p);
-}
-void operator delete(void* p, std::size_t /*n*/) noexcept {
-  countedFree(p);
-}
-void operator delete[](void* p, std::size_t /*n*/) noexcept {
-  countedFree(p);
-}
-void operator delete(void* p, std::align_val_t /*a*/) noexcept {
-  countedFree(p);
-}
-void operator delete[](void* p, std::align_val_t /*a*/) noexcept {
-  countedFree(p);
-}
-void operator delete(void* p, std::size_t /*n*/, std::align_val_t /*a*/) noexcept {
-  countedFree(p);
-}
-void operator delete[](void* p, std::size_t /*n*/, std::align_val_t /*a*/) noexcept {
-  countedFree(p);
-}
 
 namespace game {
 
@@ -210,7 +161,7 @@ void runFrames(benchmark::State& state, int enemyCount, int wallCount, bool view
   const std::uint64_t handedOnBefore = layout.handedOn();
   std::uint64_t viewPoints = 0;
   std::uint64_t candidates = 0;
-  const std::uint64_t allocationsBefore = gAllocations.load();
+  const std::uint64_t allocationsBefore = sightline::support::allocationCount();
   const double cpuBefore = threadCpuSeconds();
   for (auto _ : state) {
     layout.frame(f++);
@@ -218,7 +169,7 @@ void runFrames(benchmark::State& state, int enemyCount, int wallCount, bool view
     candidates += layout.candidates();
   }
   const double cpu = threadCpuSeconds() - cpuBefore;
-  const double allocations = static_cast<double>(gAllocations.load() - allocationsBefore);
+  const double allocations = static_cast<double>(sightline::support::allocationCount() - allocationsBefore);
   const double rays = static_cast<double>(layout.rays() - raysBefore);
   const double frames = static_cast<double>(state.iterations());
   state.counters["rays_per_frame"] = rays / frames;

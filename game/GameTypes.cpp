@@ -26,11 +26,14 @@
 #include "game/camera/PanHelperScript.h"
 #include "game/camera/ScreenShake.h"
 #include "game/camera/TopDownCamera.h"
+#include "game/content/Palette.h"
+#include "game/content/SynthesizedClips.h"
 #include "game/enemy/ConeOutline.h"
 #include "game/enemy/DummyPlayer.h"
 #include "game/enemy/Enemy.h"
 #include "game/enemy/FieldOfView.h"
 #include "game/enemy/WayPoints.h"
+#include "game/gameplay/FeedbackClips.h"
 #include "game/gameplay/GameplayScript_Handler.h"
 #include "game/gameplay/Hide.h"
 #include "game/gameplay/LevelModel_Handler.h"
@@ -142,6 +145,12 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<FirebaseAnalyticsGameFunctions>();
   types.add<InternetChecker>();
   types.add<GoAwayAtEscapeKey>();
+}
+
+void registerGameAssets(engine::AssetRegistry& assets) {
+  registerPalette(assets);
+  registerSynthesizedClips(assets);
+  registerFeedbackClips(assets);
 }
 
 }  // namespace game

@@ -16,6 +16,7 @@ class Engine;
 
 class AudioSystem : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Audio; }
   // Without a backend the silent one is used.
   explicit AudioSystem(std::unique_ptr<AudioBackend> backend = nullptr);
   ~AudioSystem() override;

@@ -1,9 +1,29 @@
 // Component services that need the engine: enabling, routines, delayed invocation.
 #include "engine/core/Component.h"
 
+#include <exception>
+
 #include "engine/core/Engine.h"
 
 namespace engine {
+
+void callbackFailed(Component& c, std::string_view callback) noexcept {
+  std::string reason = "unknown exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+  }
+  const std::string& type = c.type().name;
+  try {
+    c.engine().log().error(type + "." + std::string(callback) + " on '" + c.object().path() +
+                           "' failed: " + reason + "; " + type + " is disabled");
+  } catch (...) {
+  }
+  // Its own disable callback may throw too; that one is only logged (it is disabled already).
+  if (c.enabled()) guardedCall(c, "onDisable", [&] { c.setEnabled(false); });
+}
 
 Engine& Component::engine() const {
   return object_->engine();
@@ -50,7 +70,7 @@ void Component::invoke(std::string_view operation, double seconds) {
     return;
   }
   engine().scheduler().invokeLater(
-      *this, [this, op] { op->invoke(*this, {}); }, seconds);
+      *this, [this, op] { op->invoke(*this, {}); }, seconds, op->name);
 }
 
 }  // namespace engine

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <utility>
 
 #include "engine/core/Ref.h"
 #include "engine/core/Routine.h"
@@ -85,6 +86,23 @@ class Component : public Trackable {
   bool pendingStart_ = false;
   bool destroying_ = false;
 };
+
+// The engine's one rule for a callback that throws: the exception is caught where the callback
+// was dispatched, logged with the component's type, its object's path and the callback, and the
+// component is disabled; the frame goes on. Call inside a catch block.
+[[gnu::cold]] void callbackFailed(Component& c, std::string_view callback) noexcept;
+
+// Runs `f` (one callback of `c`) under that rule; false when it threw.
+template <class F>
+bool guardedCall(Component& c, std::string_view callback, F&& f) noexcept {
+  try {
+    std::forward<F>(f)();
+    return true;
+  } catch (...) {
+    callbackFailed(c, callback);
+    return false;
+  }
+}
 
 // Detects at compile time which callbacks T overrides.
 template <class T>

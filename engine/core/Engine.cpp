@@ -2,6 +2,7 @@
 #include "engine/core/Engine.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace engine {
 
@@ -33,6 +34,9 @@ Engine::~Engine() {
   scenes_.clear();
   while (!services_.empty()) services_.pop_back();
   systems_.clear();
+  for (auto& list : bySystem_) list.clear();
+  for (auto& list : phaseSystems_) list.clear();
+  heldSystems_.clear();
 }
 
 // --- scenes ---------------------------------------------------------------------------------
@@ -168,7 +172,7 @@ void Engine::refreshReady(Component& c) {
 }
 
 void Engine::becameReady(Component& c) {
-  c.onEnable();
+  guardedCall(c, "onEnable", [&] { c.onEnable(); });
   if (!c.ready_) return;  // its enable turned it off again
   if (c.started_) {
     addToLists(c);
@@ -180,7 +184,7 @@ void Engine::becameReady(Component& c) {
 
 void Engine::becameNotReady(Component& c) {
   removeFromLists(c);
-  c.onDisable();
+  guardedCall(c, "onDisable", [&] { c.onDisable(); });
 }
 
 void Engine::addToLists(Component& c) {
@@ -216,7 +220,7 @@ void Engine::objectActivated(SceneObject& object) {
     if (!object.activeInHierarchy_) return;  // a callback deactivated it again
     if (!c.awoken_ && !c.destroying_) {
       c.awoken_ = true;
-      c.awake();
+      guardedCall(c, "awake", [&] { c.awake(); });
     }
     refreshReady(c);
   }
@@ -243,7 +247,7 @@ void Engine::destroyNow(SceneObject& object) {
     c.destroying_ = true;
     refreshReady(c);
     scheduler_.stopAll(c);
-    if (c.awoken_) c.onDestroy();
+    if (c.awoken_) guardedCall(c, "onDestroy", [&] { c.onDestroy(); });
   }
   for (EngineSystem* s : systems_) s->objectDestroyed(object);
   object.markDestroyed();
@@ -265,7 +269,7 @@ void Engine::destroyNow(SceneObject& object) {
 void Engine::destroyComponentNow(Component& c) {
   refreshReady(c);
   scheduler_.stopAll(c);
-  if (c.awoken_) c.onDestroy();
+  if (c.awoken_) guardedCall(c, "onDestroy", [&] { c.onDestroy(); });
   c.markDestroyed();
   auto& list = c.object_->components_;
   std::erase_if(list, [&](const auto& p) { return p.get() == &c; });
@@ -295,7 +299,7 @@ void Engine::runStartPass() {
     c->pendingStart_ = false;
     if (!c->ready_ || c->started_) continue;
     c->started_ = true;
-    c->start();
+    guardedCall(*c, "start", [c] { c->start(); });
     if (c->ready_) addToLists(*c);
   }
   startQueue_.clear();
@@ -307,19 +311,72 @@ void Engine::runPhysics() {
   while (physicsAccumulator_ + kStepSlack >= step) {
     physicsAccumulator_ -= step;
     time_.setInFixedStep(true);
-    auto& list = lists_[2];
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (Component* c = list[i]) c->physicsUpdate();
-    for (EngineSystem* s : systems_) s->simulate(*this, time_.fixedDeltaTime());
+    dispatch(2, &Component::physicsUpdate, "physicsUpdate");
+    runSystems(FramePhase::Physics, [&](EngineSystem& s) { s.simulate(*this, time_.fixedDeltaTime()); });
     time_.setInFixedStep(false);
   }
 }
 
+void Engine::dispatch(int k, void (Component::*callback)(), const char* name) {
+  // One try around the whole pass keeps the loop as tight as an unguarded one; after a failure the
+  // pass resumes with the next entry. Destruction waits for the end of the frame, so `current`
+  // still points at the component that threw.
+  auto& list = lists_[k];
+  std::size_t i = 0;
+  Component* current = nullptr;
+  while (i < list.size()) {
+    try {
+      for (; i < list.size(); ++i)
+        if ((current = list[i])) (current->*callback)();
+    } catch (...) {
+      callbackFailed(*current, name);
+      ++i;
+    }
+  }
+}
+
+void Engine::addSystem(EngineSystem& system) {
+  systems_.push_back(&system);
+  bySystem_[static_cast<int>(system.systemId())].push_back(&system);
+  // Installation is rare and frames are many: lay the table out per phase now.
+  for (auto& list : phaseSystems_) list.clear();
+  heldSystems_.clear();
+  bool held[static_cast<int>(SystemId::Count)] = {};
+  for (const FrameSlot& slot : kFrameTable) {
+    const auto& systems = bySystem_[static_cast<int>(slot.system)];
+    auto& phase = phaseSystems_[static_cast<int>(slot.phase)];
+    phase.insert(phase.end(), systems.begin(), systems.end());
+    // A system with rows in several phases gets one held hook, at its first held row.
+    if (slot.whileHeld && !std::exchange(held[static_cast<int>(slot.system)], true))
+      heldSystems_.insert(heldSystems_.end(), systems.begin(), systems.end());
+  }
+}
+
+bool Engine::frameHeldBySystem() const {
+  return std::any_of(heldSystems_.begin(), heldSystems_.end(),
+                     [](const EngineSystem* s) { return s->holdsFrame(); });
+}
+
+void Engine::runHeldFrame(double realDelta) {
+  phase_ = Phase::Held;
+  for (EngineSystem* s : heldSystems_) s->heldFrame(*this, realDelta);
+  // Objects destroyed by the platform's callbacks (or before the hold) go at the end of this
+  // frame, as in any frame; that is bookkeeping, not game time.
+  processDestroyQueue();
+  compactLists();
+  phase_ = Phase::Idle;
+}
+
 void Engine::step(double realDelta) {
+  held_ = frameHeldBySystem();
+  if (held_) {
+    runHeldFrame(realDelta);
+    return;
+  }
   time_.beginFrame(realDelta);
 
   phase_ = Phase::Input;
-  for (EngineSystem* s : systems_) s->processInput(*this);
+  runSystems(FramePhase::Input, [&](EngineSystem& s) { s.processInput(*this); });
 
   phase_ = Phase::Start;
   runStartPass();
@@ -328,33 +385,25 @@ void Engine::step(double realDelta) {
   runPhysics();
 
   phase_ = Phase::Update;
-  {
-    auto& list = lists_[0];
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (Component* c = list[i]) c->update();
-  }
+  dispatch(0, &Component::update, "update");
 
   phase_ = Phase::Routines;
   scheduler_.step();
 
   phase_ = Phase::Agents;
-  for (EngineSystem* s : systems_) s->moveAgents(*this, time_.deltaTime());
+  runSystems(FramePhase::Agents, [&](EngineSystem& s) { s.moveAgents(*this, time_.deltaTime()); });
 
   phase_ = Phase::Late;
-  {
-    auto& list = lists_[1];
-    for (std::size_t i = 0; i < list.size(); ++i)
-      if (Component* c = list[i]) c->afterUpdate();
-  }
+  dispatch(1, &Component::afterUpdate, "afterUpdate");
 
   if (drawing_) {
     phase_ = Phase::Draw;
-    for (EngineSystem* s : systems_) s->draw(*this);
+    runSystems(FramePhase::Draw, [&](EngineSystem& s) { s.draw(*this); });
   }
 
   phase_ = Phase::End;
   processDestroyQueue();
-  for (EngineSystem* s : systems_) s->endFrame(*this);
+  runSystems(FramePhase::End, [&](EngineSystem& s) { s.endFrame(*this); });
   processDestroyQueue();
   compactLists();
   phase_ = Phase::Idle;

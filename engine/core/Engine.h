@@ -69,7 +69,7 @@ class Engine {
   template <class T>
   T& addService(std::unique_ptr<T> service) {
     T& ref = *service;
-    if constexpr (std::is_base_of_v<EngineSystem, T>) systems_.push_back(&ref);
+    if constexpr (std::is_base_of_v<EngineSystem, T>) addSystem(ref);
     services_.push_back({typeid(T), std::unique_ptr<void, void (*)(void*)>(
                                         service.release(), [](void* p) { delete static_cast<T*>(p); })});
     return ref;
@@ -92,13 +92,17 @@ class Engine {
   }
 
   // --- frames -------------------------------------------------------------------------------
-  // Runs one frame of `realDelta` seconds, in the engine's frame order.
+  // Runs one frame of `realDelta` seconds, in the order of the frame table (FrameTable.h). While a
+  // system holds the frame (the platform shows a full-screen ad) the frame is a held one: only the
+  // table's held rows run, and game time, components and routines stand still.
   void step(double realDelta);
+  // Whether the last step was a held one.
+  bool frameHeld() const { return held_; }
   // Step 8 (drawing) runs only when this is on.
   void setDrawing(bool on) { drawing_ = on; }
   bool drawing() const { return drawing_; }
   // Where in the frame the engine is, for code that must know (tests, assertions).
-  enum class Phase : std::uint8_t { Idle, Input, Start, Physics, Update, Routines, Agents, Late, Draw, End };
+  using Phase = FramePhase;
   Phase phase() const { return phase_; }
 
   // Counts of dispatch, for tools and tests.
@@ -122,8 +126,18 @@ class Engine {
   void objectActivated(SceneObject& object);
   void objectDeactivated(SceneObject& object);
 
+  void addSystem(EngineSystem& system);
+  // Calls `hook` on every system of the table's rows for `phase`, in table order.
+  template <class Hook>
+  void runSystems(FramePhase phase, Hook hook) {
+    for (EngineSystem* s : phaseSystems_[static_cast<int>(phase)]) hook(*s);
+  }
+  bool frameHeldBySystem() const;
+  void runHeldFrame(double realDelta);
   void runStartPass();
   void runPhysics();
+  // Calls `callback` on every live entry of dispatch list `k` under the callback-failure rule.
+  void dispatch(int k, void (Component::*callback)(), const char* name);
   void processDestroyQueue();
   void destroyNow(SceneObject& object);
   void destroyComponentNow(Component& component);
@@ -138,7 +152,12 @@ class Engine {
   Scene* persistent_ = nullptr;
   Scene* active_ = nullptr;
   std::vector<Service> services_;
-  std::vector<EngineSystem*> systems_;
+  std::vector<EngineSystem*> systems_;  // in installation order, for object destruction
+  // The installed systems under each id, and what the frame table makes of them: each phase's
+  // systems in table order, and those of the held rows (the only ones asked whether they hold).
+  std::vector<EngineSystem*> bySystem_[static_cast<int>(SystemId::Count)];
+  std::vector<EngineSystem*> phaseSystems_[static_cast<int>(FramePhase::Held) + 1];
+  std::vector<EngineSystem*> heldSystems_;
 
   // Dispatch lists: update, late update, fixed update. Removed entries are nulled, compacted at
   // the end of the frame so the order of the rest never changes.
@@ -150,6 +169,7 @@ class Engine {
   double physicsAccumulator_ = 0.0;
   Phase phase_ = Phase::Idle;
   bool drawing_ = false;
+  bool held_ = false;
   bool shuttingDown_ = false;
 };
 

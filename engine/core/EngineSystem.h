@@ -1,5 +1,8 @@
-// A module's hooks into the frame (physics, navigation, input, drawing, scene switching).
+// A module's hooks into the frame (physics, navigation, input, drawing, scene switching). Which
+// hook runs when, and before or after which other system, is the frame table's (FrameTable.h).
 #pragma once
+
+#include "engine/core/FrameTable.h"
 
 namespace engine {
 
@@ -10,19 +13,27 @@ class SceneObject;
 class EngineSystem {
  public:
   virtual ~EngineSystem() = default;
-  // Frame step 1: turn input events into state.
+  // Its row(s) in the frame table.
+  virtual SystemId systemId() const = 0;
+  // Input phase: turn input events into state.
   virtual void processInput(Engine&) {}
-  // Frame step 3, once per fixed step after the components' physics-step callbacks: simulate,
+  // Physics phase, once per fixed step after the components' physics-step callbacks: simulate,
   // then deliver contacts.
   virtual void simulate(Engine&, float /*fixedDelta*/) {}
-  // Frame step 6: move navigation agents.
+  // Agents phase: move navigation agents.
   virtual void moveAgents(Engine&, float /*deltaTime*/) {}
-  // Frame step 8 (skipped when the engine does not draw).
+  // Draw phase (skipped when the engine does not draw).
   virtual void draw(Engine&) {}
-  // Frame step 9, after deferred destruction.
+  // End phase, after deferred destruction.
   virtual void endFrame(Engine&) {}
   // An object is about to go away (its components have had their last callbacks).
   virtual void objectDestroyed(SceneObject&) {}
+
+  // True while the platform holds the game (a full-screen ad is up): the frame is then a held one.
+  // Asked only of systems that have a held row in the frame table.
+  virtual bool holdsFrame() const { return false; }
+  // A held frame, for the systems whose rows run while held; `realDelta` is the real frame time.
+  virtual void heldFrame(Engine&, double /*realDelta*/) {}
 };
 
 }  // namespace engine

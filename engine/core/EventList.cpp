@@ -23,7 +23,7 @@ void runCall(const EventCall& call) {
                                    call.type->name);
     return;
   }
-  call.op->invoke(*component, call.arg);
+  guardedCall(*component, call.op->name, [&] { call.op->invoke(*component, call.arg); });
 }
 
 // Picks the overload that fits the argument's JSON type and converts it.
@@ -105,14 +105,17 @@ int sendMessage(SceneObject* target, std::string_view name, const Arg& arg) {
   if (!target || !target->alive()) return 0;
   int delivered = 0;
   const ArgKind kind = kindOf(arg);
-  // Copy the component list's pointers: an operation may add or remove components.
-  std::vector<Ref<Component>> components;
-  for (const auto& c : target->components()) components.emplace_back(c.get());
-  for (auto& ref : components) {
-    Component* c = ref.get();
-    if (!c) continue;
-    if (const OperationInfo* op = c->type().operation(name, kind)) {
-      op->invoke(*c, arg);
+  // Messages go out every frame, so no copy of the list: components added by an operation are
+  // past `count` and miss this message, and removal waits for the end of the frame. Only the
+  // target's own end (its scene unloaded by an operation) stops the walk early.
+  const Ref<SceneObject> keep(target);
+  const auto& components = target->components();
+  const std::size_t count = components.size();
+  for (std::size_t i = 0; i < count && keep && i < components.size(); ++i) {
+    Component& c = *components[i];
+    if (!c.alive()) continue;
+    if (const OperationInfo* op = c.type().operation(name, kind)) {
+      guardedCall(c, op->name, [&] { op->invoke(c, arg); });
       ++delivered;
     }
   }

@@ -143,7 +143,7 @@ Component& SceneObject::attach(std::unique_ptr<Component> component, const TypeI
   components_.push_back(std::move(component));
   if (activeInHierarchy_) {
     c.awoken_ = true;
-    c.awake();
+    guardedCall(c, "awake", [&] { c.awake(); });
     engine().refreshReady(c);
   }
   return c;

@@ -40,14 +40,10 @@ bool Scheduler::resume(Routine::Handle handle, Component& owner, const LifeToken
   const bool stopped = asked != stopRequested_.end();
   if (stopped) stopRequested_.erase(asked);
   if (handle.promise().error) {
-    // The step may have unloaded the owner's scene, and the owner with it.
-    const std::string where = ownerLife.alive ? owner.object().path() : std::string("?");
     try {
       std::rethrow_exception(handle.promise().error);
-    } catch (const std::exception& e) {
-      log_.error("routine on '" + where + "' failed: " + e.what());
     } catch (...) {
-      log_.error("routine on '" + where + "' failed");
+      failed(owner, ownerLife, "routine");
     }
     return false;
   }
@@ -87,9 +83,28 @@ RoutineId Scheduler::start(Component& owner, Routine routine) {
   return id;
 }
 
-RoutineId Scheduler::invokeLater(Component& owner, std::function<void()> fn, double seconds) {
+void Scheduler::failed(Component& owner, const LifeToken& ownerLife, std::string_view callback) {
+  // The step may have unloaded the owner's scene, and the owner with it: then there is nothing
+  // left to disable, and no path to name.
+  if (ownerLife.alive) {
+    callbackFailed(owner, callback);
+    return;
+  }
+  std::string reason = "unknown exception";
+  try {
+    throw;
+  } catch (const std::exception& e) {
+    reason = e.what();
+  } catch (...) {
+  }
+  log_.error(std::string(callback) + " of a destroyed component failed: " + reason);
+}
+
+RoutineId Scheduler::invokeLater(Component& owner, std::function<void()> fn, double seconds,
+                                 std::string_view label) {
   Invoke inv;
   inv.fn = std::move(fn);
+  inv.label = label;
   inv.owner = &owner;
   inv.ownerLife = owner.lifeToken();
   inv.due = time_.time() + scaledWait(seconds);
@@ -219,14 +234,12 @@ void Scheduler::step() {
     // The vector may grow while it runs, and the owner may go with a scene it unloads.
     auto fn = std::move(inv.fn);
     const std::shared_ptr<const LifeToken> life = inv.ownerLife;
-    const Component* owner = inv.owner;
+    Component* owner = inv.owner;
+    const std::string_view label = inv.label;
     try {
       fn();
-    } catch (const std::exception& e) {
-      log_.error("invocation on '" + (life->alive ? owner->object().path() : std::string("?")) +
-                 "' failed: " + e.what());
     } catch (...) {
-      log_.error("invocation on '" + (life->alive ? owner->object().path() : std::string("?")) + "' failed");
+      failed(*owner, *life, label);
     }
   }
   stepping_ = false;

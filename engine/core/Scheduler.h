@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 #include "engine/core/Ref.h"
@@ -25,7 +26,9 @@ class Scheduler {
   // Runs the routine's first step at once; returns an empty id when it finished in that step.
   RoutineId start(Component& owner, Routine routine);
   // Calls `fn` in the routine step of the first frame at least `seconds` of scaled time later.
-  RoutineId invokeLater(Component& owner, std::function<void()> fn, double seconds);
+  // `label` names it in the log line of a failure and must outlive the call (an operation name).
+  RoutineId invokeLater(Component& owner, std::function<void()> fn, double seconds,
+                        std::string_view label = "invoke");
   // Ends a routine; its locals are destroyed. Safe to call from inside the routine itself.
   void stop(RoutineId id);
   // Ends every routine and invocation of this component.
@@ -53,6 +56,7 @@ class Scheduler {
   };
   struct Invoke {
     std::function<void()> fn;
+    std::string_view label;
     Component* owner = nullptr;
     std::shared_ptr<const LifeToken> ownerLife;
     double due = 0.0;
@@ -64,6 +68,8 @@ class Scheduler {
   // Resumes once; returns false when the routine has ended (done, failed or stopped).
   bool resume(Routine::Handle handle, Component& owner, const LifeToken& ownerLife, RoutineId id);
   void arm(Entry& entry);
+  // The failure rule for a routine or invocation (call inside a catch block).
+  [[gnu::cold]] void failed(Component& owner, const LifeToken& ownerLife, std::string_view callback);
   bool due(const Entry& entry) const;
   void finish(Entry& entry);
   void compact();

@@ -1,6 +1,8 @@
 // Transform math; world values are cached and recomputed lazily after a change up the chain.
 #include "engine/core/Transform.h"
 
+#include <algorithm>
+
 #include <glm/gtc/matrix_transform.hpp>
 
 #include "engine/core/SceneObject.h"
@@ -12,13 +14,28 @@ const Transform* Transform::parent() const {
   return p ? &p->transform() : nullptr;
 }
 
+namespace {
+// One counter per thread, as an engine runs on one thread; only its order matters, and a
+// generation is compared only with others of the same chain.
+std::uint64_t nextGeneration() {
+  thread_local std::uint64_t counter = 0;
+  return ++counter;
+}
+}  // namespace
+
+Transform::Transform(SceneObject& owner) : owner_(owner), generation_(nextGeneration()) {}
+
 thread_local std::uint64_t Transform::anyChangeStamp_ = 1;
 
 void Transform::markDirty() {
   ++anyChangeStamp_;
-  dirty_ = true;
-  ++changeStamp_;
-  for (const auto& child : owner_.children()) child->transform().markDirty();
+  generation_ = nextGeneration();
+}
+
+std::uint64_t Transform::changeStamp() const {
+  std::uint64_t g = generation_;
+  for (const Transform* p = parent(); p; p = p->parent()) g = std::max(g, p->generation_);
+  return g;
 }
 
 void Transform::setLocalPosition(const Vec3& p) {
@@ -35,17 +52,21 @@ void Transform::setLocalScale(const Vec3& s) {
 }
 
 const Mat4& Transform::localToWorldMatrix() const {
-  if (dirty_) {
-    Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
-                 glm::scale(Mat4(1.0f), localScale_);
-    if (const Transform* p = parent()) {
-      world_ = p->localToWorldMatrix() * local;
-      worldRotation_ = glm::normalize(p->rotation() * localRotation_);
+  const Transform* p = parent();
+  // The parent's cache is brought up to date first, so its generation is its chain's newest.
+  const Mat4* parentWorld = p ? &p->localToWorldMatrix() : nullptr;
+  const std::uint64_t g = p ? std::max(generation_, p->cachedGeneration_) : generation_;
+  if (g != cachedGeneration_) {
+    const Mat4 local = glm::translate(Mat4(1.0f), localPosition_) * glm::mat4_cast(localRotation_) *
+                       glm::scale(Mat4(1.0f), localScale_);
+    if (parentWorld) {
+      world_ = *parentWorld * local;
+      worldRotation_ = glm::normalize(p->worldRotation_ * localRotation_);
     } else {
       world_ = local;
       worldRotation_ = localRotation_;
     }
-    dirty_ = false;
+    cachedGeneration_ = g;
   }
   return world_;
 }

@@ -11,7 +11,7 @@ class SceneObject;
 
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : owner_(owner) {}
+  explicit Transform(SceneObject& owner);
 
   const Vec3& localPosition() const { return localPosition_; }
   const Quat& localRotation() const { return localRotation_; }
@@ -49,15 +49,16 @@ class Transform {
   Vec3 transformDirection(const Vec3& local) const { return rotation() * local; }
   Vec3 inverseTransformDirection(const Vec3& world) const { return glm::inverse(rotation()) * world; }
 
-  // Bumped whenever this transform's world pose changes, also through a parent; lets physics
-  // and rendering notice moves made by code.
-  std::uint64_t changeStamp() const { return changeStamp_; }
+  // Grows whenever this transform's world pose changes, also through a parent; lets physics
+  // and rendering notice moves made by code. Costs a walk up the parent chain.
+  std::uint64_t changeStamp() const;
   // Bumped whenever any transform of this thread changes: a query that saw no change since its
   // last look can skip checking every transform it follows.
   static std::uint64_t anyChangeStamp() { return anyChangeStamp_; }
 
  private:
   friend class SceneObject;
+  // A change of the local values (or of the parent): a new generation, newer than every other.
   void markDirty();
   const Transform* parent() const;
 
@@ -65,10 +66,13 @@ class Transform {
   Vec3 localPosition_{0.0f};
   Quat localRotation_{1.0f, 0.0f, 0.0f, 0.0f};
   Vec3 localScale_{1.0f};
+  // Generations instead of a walk down the subtree on every change: the world values are those of
+  // the newest generation in the chain to the root, and they are recomputed on a read when that
+  // differs from the one they were computed at.
+  std::uint64_t generation_;
+  mutable std::uint64_t cachedGeneration_ = 0;
   mutable Mat4 world_{1.0f};
   mutable Quat worldRotation_{1.0f, 0.0f, 0.0f, 0.0f};
-  mutable bool dirty_ = true;
-  std::uint64_t changeStamp_ = 1;
   static thread_local std::uint64_t anyChangeStamp_;
 };
 

@@ -102,11 +102,11 @@ void Input::deliverClick(Engine& engine, const std::string& path) {
   std::vector<Ref<Component>> receivers;
   for (const auto& c : target->components()) receivers.emplace_back(c.get());
   for (auto& r : receivers)
-    if (r && r->isActiveAndEnabled()) r->onPointerDown();
+    if (r && r->isActiveAndEnabled()) guardedCall(*r, "onPointerDown", [&] { r->onPointerDown(); });
   for (auto& r : receivers)
-    if (r && r->isActiveAndEnabled()) r->onPointerUp();
+    if (r && r->isActiveAndEnabled()) guardedCall(*r, "onPointerUp", [&] { r->onPointerUp(); });
   for (auto& r : receivers)
-    if (r && r->isActiveAndEnabled()) r->onPointerClick();
+    if (r && r->isActiveAndEnabled()) guardedCall(*r, "onPointerClick", [&] { r->onPointerClick(); });
 }
 
 void Input::processInput(Engine& engine) {

@@ -23,6 +23,7 @@ class Engine;
 
 class Input : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Input; }
   static Input& of(Engine& engine);
   static Input* find(Engine& engine);
 
@@ -83,6 +84,12 @@ class Input : public EngineSystem {
   const std::vector<std::string>& clicks() const { return clicks_; }
 
   void processInput(Engine& engine) override;
+  // While the platform holds the game, a window's input goes on (a finger closes the ad); scripted
+  // input waits for the game, so by default a held frame leaves the queue alone.
+  void setLiveWhileHeld(bool on) { liveWhileHeld_ = on; }
+  void heldFrame(Engine& engine, double /*realDelta*/) override {
+    if (liveWhileHeld_) processInput(engine);
+  }
 
  private:
   static constexpr std::size_t kKeys = static_cast<std::size_t>(Key::Count);
@@ -109,6 +116,7 @@ class Input : public EngineSystem {
   std::map<std::string, float, std::less<>> deviceAxes_;
   std::vector<std::string> clicks_;
   EventSource<Input&> listeners_;
+  bool liveWhileHeld_ = false;
   bool joystickActive_ = false;
   Vec2 joystick_{0.0f};
   bool touchOnly_ = false;

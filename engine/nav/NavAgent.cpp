@@ -51,7 +51,7 @@ bool NavAgent::setDestination(const Vec3& target) {
     return false;
   }
   if (!system_) return false;  // reported when the agent was enabled
-  system_->ensureBuilt(engine());
+  system_->ensureMesh(engine());
   if (crowdIndex_ < 0) {
     // The destination is kept: the agent walks there once a mesh under it is built.
     destination_ = target;
@@ -74,7 +74,7 @@ void NavAgent::setDestinationOf(SceneObject* place) {
 
 bool NavAgent::warp(const Vec3& position) {
   if (!isActiveAndEnabled() || !system_) return false;
-  system_->ensureBuilt(engine());
+  system_->ensureMesh(engine());
   hasDestination_ = false;
   partial_ = false;
   if (!system_->place(*this, position)) return false;

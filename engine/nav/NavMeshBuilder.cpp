@@ -94,25 +94,32 @@ std::optional<float> NavMeshData::groundHeight(float x, float z, float nearY, fl
   return best;
 }
 
-std::shared_ptr<const NavMeshData> NavMeshBuilder::build(const NavGeometry& geometry,
-                                                         const NavMeshBuildSettings& s) {
-  const auto started = std::chrono::steady_clock::now();
-  BuildContext ctx;
+namespace {
+
+// The geometry as Recast takes it: flat vertex and index arrays.
+struct TriangleSoup {
+  std::vector<float> verts;
+  std::vector<int> tris;
+  std::vector<bool> walkable;
+  int vertexCount() const { return static_cast<int>(verts.size() / 3); }
+  int triangleCount() const { return static_cast<int>(tris.size() / 3); }
+};
+
+struct Polygons {
+  std::unique_ptr<rcPolyMesh, PolyMeshDeleter> mesh;
+  std::unique_ptr<rcPolyMeshDetail, DetailDeleter> detail;
+};
+
+void checkSettings(const NavMeshBuildSettings& s, const BuildContext& ctx) {
   if (!(s.cellSize > 0.0f) || !(s.cellHeight > 0.0f) || !(s.agentHeight > 0.0f) || s.agentRadius < 0.0f ||
       s.agentMaxClimb < 0.0f || !(s.agentMaxSlope > 0.0f && s.agentMaxSlope < 90.0f))
     fail(
         "cell sizes and agent height must be positive, the radius and climb not negative, the slope in (0, "
         "90)",
         ctx);
+}
 
-  std::vector<float> verts;
-  std::vector<int> tris;
-  std::vector<bool> walkable;
-  geometry.triangulate(verts, tris, walkable);
-  const int nverts = static_cast<int>(verts.size() / 3);
-  const int ntris = static_cast<int>(tris.size() / 3);
-  if (ntris == 0) fail("the geometry is empty (no walkable surface or blocking box was collected)", ctx);
-
+rcConfig configure(const NavMeshBuildSettings& s, const TriangleSoup& soup, const BuildContext& ctx) {
   rcConfig cfg{};
   cfg.cs = s.cellSize;
   cfg.ch = s.cellHeight;
@@ -127,35 +134,42 @@ std::shared_ptr<const NavMeshData> NavMeshBuilder::build(const NavGeometry& geom
   cfg.maxVertsPerPoly = DT_VERTS_PER_POLYGON;
   cfg.detailSampleDist = s.detailSampleDistance < 0.9f ? 0.0f : cfg.cs * s.detailSampleDistance;
   cfg.detailSampleMaxError = cfg.ch * s.detailSampleMaxError;
-  rcCalcBounds(verts.data(), nverts, cfg.bmin, cfg.bmax);
+  rcCalcBounds(soup.verts.data(), soup.vertexCount(), cfg.bmin, cfg.bmax);
   rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
   // One tile: its polygon vertices are 16-bit cell coordinates.
   if (cfg.width <= 0 || cfg.height <= 0 || cfg.width > 4000 || cfg.height > 4000)
     fail("the geometry spans " + std::to_string(cfg.width) + " x " + std::to_string(cfg.height) +
              " cells; one tile holds at most 4000 x 4000 (raise the cell size)",
          ctx);
+  return cfg;
+}
 
-  // Walkable triangles flat enough to stand on get the walkable area; everything else blocks.
-  std::vector<unsigned char> areas(static_cast<std::size_t>(ntris), RC_NULL_AREA);
-  {
-    std::vector<int> walkTris;
-    std::vector<std::size_t> walkIndex;
-    for (int t = 0; t < ntris; ++t) {
-      if (!walkable[static_cast<std::size_t>(t)]) continue;
-      for (int k = 0; k < 3; ++k) walkTris.push_back(tris[static_cast<std::size_t>(t * 3 + k)]);
-      walkIndex.push_back(static_cast<std::size_t>(t));
-    }
-    std::vector<unsigned char> walkAreas(walkIndex.size(), RC_NULL_AREA);
-    rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, verts.data(), nverts, walkTris.data(),
-                            static_cast<int>(walkIndex.size()), walkAreas.data());
-    for (std::size_t i = 0; i < walkIndex.size(); ++i) areas[walkIndex[i]] = walkAreas[i];
+// Walkable triangles flat enough to stand on get the walkable area; everything else blocks.
+std::vector<unsigned char> markAreas(BuildContext& ctx, const rcConfig& cfg, const TriangleSoup& soup) {
+  std::vector<unsigned char> areas(static_cast<std::size_t>(soup.triangleCount()), RC_NULL_AREA);
+  std::vector<int> walkTris;
+  std::vector<std::size_t> walkIndex;
+  for (int t = 0; t < soup.triangleCount(); ++t) {
+    if (!soup.walkable[static_cast<std::size_t>(t)]) continue;
+    for (int k = 0; k < 3; ++k) walkTris.push_back(soup.tris[static_cast<std::size_t>(t * 3 + k)]);
+    walkIndex.push_back(static_cast<std::size_t>(t));
   }
+  std::vector<unsigned char> walkAreas(walkIndex.size(), RC_NULL_AREA);
+  rcMarkWalkableTriangles(&ctx, cfg.walkableSlopeAngle, soup.verts.data(), soup.vertexCount(),
+                          walkTris.data(), static_cast<int>(walkIndex.size()), walkAreas.data());
+  for (std::size_t i = 0; i < walkIndex.size(); ++i) areas[walkIndex[i]] = walkAreas[i];
+  return areas;
+}
 
+// Voxels, filtered to where an agent can stand, eroded by its radius and split into regions.
+std::unique_ptr<rcCompactHeightfield, CompactDeleter> voxelize(BuildContext& ctx, const rcConfig& cfg,
+                                                               const TriangleSoup& soup,
+                                                               const std::vector<unsigned char>& areas) {
   std::unique_ptr<rcHeightfield, HeightfieldDeleter> hf(rcAllocHeightfield());
   if (!hf || !rcCreateHeightfield(&ctx, *hf, cfg.width, cfg.height, cfg.bmin, cfg.bmax, cfg.cs, cfg.ch))
     fail("out of memory for the voxel grid", ctx);
-  if (!rcRasterizeTriangles(&ctx, verts.data(), nverts, tris.data(), areas.data(), ntris, *hf,
-                            cfg.walkableClimb))
+  if (!rcRasterizeTriangles(&ctx, soup.verts.data(), soup.vertexCount(), soup.tris.data(), areas.data(),
+                            soup.triangleCount(), *hf, cfg.walkableClimb))
     fail("rasterizing the geometry failed", ctx);
   rcFilterLowHangingWalkableObstacles(&ctx, cfg.walkableClimb, *hf);
   rcFilterLedgeSpans(&ctx, cfg.walkableHeight, cfg.walkableClimb, *hf);
@@ -169,41 +183,52 @@ std::shared_ptr<const NavMeshData> NavMeshBuilder::build(const NavGeometry& geom
   if (!rcBuildDistanceField(&ctx, *chf)) fail("building the distance field failed", ctx);
   if (!rcBuildRegions(&ctx, *chf, 0, cfg.minRegionArea, cfg.mergeRegionArea))
     fail("building regions failed", ctx);
+  return chf;
+}
 
+// Region contours become polygons, with the height detail an agent's feet follow.
+Polygons buildPolygons(BuildContext& ctx, const rcConfig& cfg, rcCompactHeightfield& chf) {
   std::unique_ptr<rcContourSet, ContourDeleter> cset(rcAllocContourSet());
-  if (!cset || !rcBuildContours(&ctx, *chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
+  if (!cset || !rcBuildContours(&ctx, chf, cfg.maxSimplificationError, cfg.maxEdgeLen, *cset))
     fail("tracing contours failed", ctx);
-  std::unique_ptr<rcPolyMesh, PolyMeshDeleter> pmesh(rcAllocPolyMesh());
-  if (!pmesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *pmesh))
+  Polygons p;
+  p.mesh.reset(rcAllocPolyMesh());
+  if (!p.mesh || !rcBuildPolyMesh(&ctx, *cset, cfg.maxVertsPerPoly, *p.mesh))
     fail("building polygons failed", ctx);
-  std::unique_ptr<rcPolyMeshDetail, DetailDeleter> dmesh(rcAllocPolyMeshDetail());
-  if (!dmesh ||
-      !rcBuildPolyMeshDetail(&ctx, *pmesh, *chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *dmesh))
+  p.detail.reset(rcAllocPolyMeshDetail());
+  if (!p.detail ||
+      !rcBuildPolyMeshDetail(&ctx, *p.mesh, chf, cfg.detailSampleDist, cfg.detailSampleMaxError, *p.detail))
     fail("building the height detail failed", ctx);
-  if (pmesh->npolys == 0)
+  if (p.mesh->npolys == 0)
     fail("no walkable surface is left once the agent's radius, height and slope are applied", ctx);
+  for (int i = 0; i < p.mesh->npolys; ++i)
+    p.mesh->flags[i] = p.mesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
+  return p;
+}
 
-  for (int i = 0; i < pmesh->npolys; ++i)
-    pmesh->flags[i] = pmesh->areas[i] == RC_WALKABLE_AREA ? kWalkFlag : 0;
-
+// The polygons packed into the tile Detour loads.
+void packTile(const BuildContext& ctx, const NavMeshBuildSettings& s, const rcConfig& cfg, const Polygons& p,
+              NavMeshData& data) {
+  const rcPolyMesh& pmesh = *p.mesh;
+  const rcPolyMeshDetail& dmesh = *p.detail;
   dtNavMeshCreateParams params{};
-  params.verts = pmesh->verts;
-  params.vertCount = pmesh->nverts;
-  params.polys = pmesh->polys;
-  params.polyAreas = pmesh->areas;
-  params.polyFlags = pmesh->flags;
-  params.polyCount = pmesh->npolys;
-  params.nvp = pmesh->nvp;
-  params.detailMeshes = dmesh->meshes;
-  params.detailVerts = dmesh->verts;
-  params.detailVertsCount = dmesh->nverts;
-  params.detailTris = dmesh->tris;
-  params.detailTriCount = dmesh->ntris;
+  params.verts = pmesh.verts;
+  params.vertCount = pmesh.nverts;
+  params.polys = pmesh.polys;
+  params.polyAreas = pmesh.areas;
+  params.polyFlags = pmesh.flags;
+  params.polyCount = pmesh.npolys;
+  params.nvp = pmesh.nvp;
+  params.detailMeshes = dmesh.meshes;
+  params.detailVerts = dmesh.verts;
+  params.detailVertsCount = dmesh.nverts;
+  params.detailTris = dmesh.tris;
+  params.detailTriCount = dmesh.ntris;
   params.walkableHeight = s.agentHeight;
   params.walkableRadius = s.agentRadius;
   params.walkableClimb = s.agentMaxClimb;
-  rcVcopy(params.bmin, pmesh->bmin);
-  rcVcopy(params.bmax, pmesh->bmax);
+  rcVcopy(params.bmin, pmesh.bmin);
+  rcVcopy(params.bmax, pmesh.bmax);
   params.cs = cfg.cs;
   params.ch = cfg.ch;
   params.buildBvTree = true;
@@ -211,20 +236,22 @@ std::shared_ptr<const NavMeshData> NavMeshBuilder::build(const NavGeometry& geom
   int rawSize = 0;
   if (!dtCreateNavMeshData(&params, &raw, &rawSize))
     fail("packing the polygons failed (too many vertices?)", ctx);
-
-  auto data = std::make_shared<NavMeshData>();
-  data->tile.assign(raw, raw + rawSize);
+  data.tile.assign(raw, raw + rawSize);
   dtFree(raw);
-  data->polygonCount = pmesh->npolys;
-  data->boundsMin = Vec3(pmesh->bmin[0], pmesh->bmin[1], pmesh->bmin[2]);
-  data->boundsMax = Vec3(pmesh->bmax[0], pmesh->bmax[1], pmesh->bmax[2]);
+  data.polygonCount = pmesh.npolys;
+  data.boundsMin = Vec3(pmesh.bmin[0], pmesh.bmin[1], pmesh.bmin[2]);
+  data.boundsMax = Vec3(pmesh.bmax[0], pmesh.bmax[1], pmesh.bmax[2]);
+}
 
+// The walkable source triangles, kept exact for ground-height queries.
+void collectGround(const NavMeshBuildSettings& s, const TriangleSoup& soup,
+                   const std::vector<unsigned char>& areas, NavMeshData& data) {
   const float minUp = std::cos(s.agentMaxSlope * kDegToRad);
-  for (int t = 0; t < ntris; ++t) {
+  for (int t = 0; t < soup.triangleCount(); ++t) {
     if (areas[static_cast<std::size_t>(t)] != RC_WALKABLE_AREA) continue;
     auto vertex = [&](int k) {
-      const auto i = static_cast<std::size_t>(tris[static_cast<std::size_t>(t * 3 + k)]) * 3;
-      return Vec3(verts[i], verts[i + 1], verts[i + 2]);
+      const auto i = static_cast<std::size_t>(soup.tris[static_cast<std::size_t>(t * 3 + k)]) * 3;
+      return Vec3(soup.verts[i], soup.verts[i + 1], soup.verts[i + 2]);
     };
     NavMeshData::GroundTriangle g{vertex(0), vertex(1), vertex(2), {}, {}};
     const Vec3 n = glm::cross(g.b - g.a, g.c - g.a);
@@ -232,8 +259,30 @@ std::shared_ptr<const NavMeshData> NavMeshBuilder::build(const NavGeometry& geom
     if (len <= 0.0f || n.y / len < minUp) continue;
     g.min = Vec2(std::min({g.a.x, g.b.x, g.c.x}), std::min({g.a.z, g.b.z, g.c.z}));
     g.max = Vec2(std::max({g.a.x, g.b.x, g.c.x}), std::max({g.a.z, g.b.z, g.c.z}));
-    data->ground.push_back(g);
+    data.ground.push_back(g);
   }
+}
+
+}  // namespace
+
+std::shared_ptr<const NavMeshData> NavMeshBuilder::build(const NavGeometry& geometry,
+                                                         const NavMeshBuildSettings& s) {
+  const auto started = std::chrono::steady_clock::now();
+  BuildContext ctx;
+  checkSettings(s, ctx);
+  TriangleSoup soup;
+  geometry.triangulate(soup.verts, soup.tris, soup.walkable);
+  if (soup.triangleCount() == 0)
+    fail("the geometry is empty (no walkable surface or blocking box was collected)", ctx);
+
+  const rcConfig cfg = configure(s, soup, ctx);
+  const std::vector<unsigned char> areas = markAreas(ctx, cfg, soup);
+  const auto chf = voxelize(ctx, cfg, soup, areas);
+  const Polygons polygons = buildPolygons(ctx, cfg, *chf);
+
+  auto data = std::make_shared<NavMeshData>();
+  packTile(ctx, s, cfg, polygons, *data);
+  collectGround(s, soup, areas, *data);
   data->buildMilliseconds =
       std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started).count();
   return data;

@@ -18,8 +18,7 @@
 
 #include "engine/core/Engine.h"
 #include "engine/nav/NavAgent.h"
-#include "engine/nav/NavMeshObstacle.h"
-#include "engine/nav/NavMeshSurface.h"
+#include "engine/nav/NavMeshMarker.h"
 
 namespace engine {
 
@@ -86,15 +85,18 @@ bool NavMeshSystem::hasMesh() const {
 
 void NavMeshSystem::collectGeometry(Engine& engine, NavGeometry& out) const {
   out = base_;
-  for (SceneObject* o : engine.allObjects()) {
-    if (!o->activeInHierarchy()) continue;
-    for (const auto& c : o->components()) {
-      if (!c->isActiveAndEnabled()) continue;
-      if (const auto* s = dynamic_cast<const NavMeshSurface*>(c.get())) out.addBox(s->worldBox());
-      if (const auto* b = dynamic_cast<const NavMeshObstacle*>(c.get())) out.addBox(b->worldBox());
-    }
-  }
+  for (const NavMeshMarker* m : markers_) out.addBox(m->worldBox());
   for (const GeometrySource& source : sources_) source(engine, out);
+}
+
+void NavMeshSystem::addMarker(NavMeshMarker& marker) {
+  markers_.push_back(&marker);
+  dirty_ = true;
+}
+
+void NavMeshSystem::removeMarker(NavMeshMarker& marker) {
+  std::erase(markers_, &marker);
+  dirty_ = true;
 }
 
 const NavMeshBuildReport& NavMeshSystem::build(Engine& engine) {
@@ -133,6 +135,16 @@ const NavMeshBuildReport& NavMeshSystem::build(Engine& engine) {
 
 void NavMeshSystem::ensureBuilt(Engine& engine) {
   if (dirty_) build(engine);
+}
+
+void NavMeshSystem::ensureMesh(Engine& engine) {
+  if (dirty_ && (!hasMesh() || engine.phase() == Engine::Phase::Idle)) build(engine);
+}
+
+void NavMeshSystem::endFrame(Engine& engine) {
+  // Without agents nobody walks the mesh: a scene with no navigation (a menu) builds nothing and
+  // reports no empty geometry; the first agent's step builds it.
+  if (dirty_ && !agents_.empty()) build(engine);
 }
 
 void NavMeshSystem::activate(Engine& engine, std::shared_ptr<const NavMeshData> data) {
@@ -425,7 +437,7 @@ void NavMeshSystem::writeBack(NavAgent& agent, float dt) {
 
 void NavMeshSystem::moveAgents(Engine& engine, float deltaTime) {
   if (agents_.empty()) return;
-  ensureBuilt(engine);
+  ensureMesh(engine);
   if (!hasMesh() || deltaTime <= 0.0f) return;
   for (NavAgent* a : agents_) {
     // An object moved by code takes its agent along (a parent's move counts too).

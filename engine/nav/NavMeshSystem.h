@@ -19,6 +19,7 @@ namespace engine {
 
 class Engine;
 class NavAgent;
+class NavMeshMarker;
 
 struct NavMeshSystemSettings {
   NavMeshBuildSettings build;
@@ -43,11 +44,15 @@ struct NavMeshBuildReport {
 // Geometry comes from the base geometry, from NavMeshSurface (walkable boxes) and
 // NavMeshObstacle (blocking boxes) components that are active and enabled, and from geometry
 // sources a module registers (a physics integration can feed its static colliders that way).
-// Enabling or disabling a marker makes the mesh stale; it is rebuilt before the next agents' step
-// or route request. A geometry built before comes from the in-memory cache, keyed by a hash of
+// Enabling or disabling a marker makes the mesh stale; while there are agents it is rebuilt at the
+// end of the frame (after a scene switch), never in the middle of one: until then agents keep the
+// mesh they are on. Only when there is no mesh at all does a route request or the agents' step
+// build one at once. A
+// geometry built before comes from the in-memory cache, keyed by a hash of
 // geometry and settings, so reloading a level costs nothing.
 class NavMeshSystem : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Navigation; }
   using GeometrySource = std::function<void(Engine&, NavGeometry&)>;
 
   NavMeshSystem();
@@ -69,8 +74,10 @@ class NavMeshSystem : public EngineSystem {
   // The scene's geometry changed in a way the markers cannot tell (e.g. colliders fed by a source).
   void markDirty() { dirty_ = true; }
   bool dirty() const { return dirty_; }
-  // Builds if the scene's geometry changed since the last build.
+  // Builds if the scene's geometry changed since the last build (between frames, or in tools).
   void ensureBuilt(Engine& engine);
+  // Inside a frame: builds only when there is no mesh yet; a stale one waits for the frame's end.
+  void ensureMesh(Engine& engine);
   void addGeometrySource(GeometrySource source) { sources_.push_back(std::move(source)); }
   // Everything build(engine) uses: the base geometry, the markers and the sources.
   void collectGeometry(Engine& engine, NavGeometry& out) const;
@@ -88,10 +95,15 @@ class NavMeshSystem : public EngineSystem {
   std::size_t agentCount() const { return agents_.size(); }
 
   void moveAgents(Engine& engine, float deltaTime) override;
+  void endFrame(Engine& engine) override;
 
  private:
   friend class NavAgent;
+  friend class NavMeshMarker;
   struct Detour;
+
+  void addMarker(NavMeshMarker& marker);
+  void removeMarker(NavMeshMarker& marker);
 
   void addAgent(NavAgent& agent);
   void removeAgent(NavAgent& agent);
@@ -115,7 +127,8 @@ class NavMeshSystem : public EngineSystem {
   std::map<std::uint64_t, std::shared_ptr<const NavMeshData>> cache_;
   std::vector<std::uint64_t> cacheOrder_;
   std::vector<GeometrySource> sources_;
-  std::vector<NavAgent*> agents_;  // the enabled agents; each removes itself when disabled
+  std::vector<NavAgent*> agents_;        // the enabled agents; each removes itself when disabled
+  std::vector<NavMeshMarker*> markers_;  // the enabled markers, in the order they were enabled
   NavMeshBuildReport report_;
   NavGeometry base_;
   NavGeometry scratch_;

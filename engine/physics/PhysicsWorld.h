@@ -66,6 +66,7 @@ struct RaycastHit {
 // or convex mesh does not report that collider; non-convex meshes report front faces only.
 class PhysicsWorld : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Physics; }
   // Longest move of a character body in one step that is walked rather than teleported.
   static constexpr float kCharacterTeleportDistance = 2.0f;
   static constexpr float kInfinity = std::numeric_limits<float>::infinity();

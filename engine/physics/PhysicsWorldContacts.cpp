@@ -39,12 +39,13 @@ Side sideOf(const btCollisionObject* o) {
   return {};
 }
 
-void dispatchTo(SceneObject& target, SceneObject& other, void (Component::*callback)(SceneObject&)) {
+void dispatchTo(SceneObject& target, SceneObject& other, void (Component::*callback)(SceneObject&),
+                const char* name) {
   // Callbacks may add components; walk by index and re-read the size.
   const auto& list = target.components();
   for (std::size_t i = 0; i < list.size(); ++i) {
     Component* c = list[i].get();
-    if (c->isActiveAndEnabled()) (c->*callback)(other);
+    if (c->isActiveAndEnabled()) guardedCall(*c, name, [&] { (c->*callback)(other); });
   }
 }
 
@@ -90,18 +91,18 @@ void PhysicsWorld::objectDestroyed(SceneObject& object) {
 }
 
 void PhysicsWorld::dispatchTriggerEnter(SceneObject& a, SceneObject& b) {
-  dispatchTo(a, b, &Component::onTriggerEnter);
-  dispatchTo(b, a, &Component::onTriggerEnter);
+  dispatchTo(a, b, &Component::onTriggerEnter, "onTriggerEnter");
+  dispatchTo(b, a, &Component::onTriggerEnter, "onTriggerEnter");
 }
 
 void PhysicsWorld::dispatchTriggerStay(SceneObject& a, SceneObject& b) {
-  dispatchTo(a, b, &Component::onTriggerStay);
-  dispatchTo(b, a, &Component::onTriggerStay);
+  dispatchTo(a, b, &Component::onTriggerStay, "onTriggerStay");
+  dispatchTo(b, a, &Component::onTriggerStay, "onTriggerStay");
 }
 
 void PhysicsWorld::dispatchTriggerExit(SceneObject& a, SceneObject& b) {
-  dispatchTo(a, b, &Component::onTriggerExit);
-  dispatchTo(b, a, &Component::onTriggerExit);
+  dispatchTo(a, b, &Component::onTriggerExit, "onTriggerExit");
+  dispatchTo(b, a, &Component::onTriggerExit, "onTriggerExit");
 }
 
 }  // namespace engine

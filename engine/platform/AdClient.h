@@ -110,6 +110,7 @@ struct AdStats {
 
 class AdClient : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Ads; }
   AdClient(Log& log, AdSettings settings = {});
   ~AdClient() override;
   AdClient(const AdClient&) = delete;
@@ -155,7 +156,7 @@ class AdClient : public EngineSystem {
   void showRewardedVideo();
 
   // --- the full-screen ad on screen, for the renderer and the app loop ------------------------
-  // While true the app does not advance the game's frames; it calls `advancePaused` instead.
+  // While true the engine's frames are held ones: the game does not advance, the ad's clock does.
   bool fullScreenAdShowing() const { return fullScreen_ != FullScreenAdKind::None; }
   FullScreenAdKind fullScreenKind() const { return fullScreen_; }
   double fullScreenElapsed() const { return fullScreenElapsed_; }
@@ -197,6 +198,8 @@ class AdClient : public EngineSystem {
 
   void processInput(Engine& engine) override;
   void endFrame(Engine& engine) override;
+  bool holdsFrame() const override { return fullScreenAdShowing(); }
+  void heldFrame(Engine& /*engine*/, double realDelta) override { advancePaused(realDelta); }
 
  private:
   enum class Kind : std::uint8_t { Banner, Interstitial, Rewarded };

@@ -45,6 +45,7 @@ struct AnalyticsEvent {
 
 class AnalyticsClient : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Analytics; }
   using DependencyHandler = std::function<void(DependencyStatus)>;
 
   // Without a data directory events stay in memory (tests, runs without a store).

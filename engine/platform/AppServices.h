@@ -17,6 +17,7 @@ class Log;
 
 class AppServices : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::AppServices; }
   // Starts a program from an argument vector (no shell); false with a reason when it cannot.
   using Launcher = std::function<bool(const std::vector<std::string>& argv, std::string& error)>;
 

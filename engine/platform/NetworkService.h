@@ -15,6 +15,7 @@ class Engine;
 
 class NetworkService : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Network; }
   NetworkService(std::unique_ptr<NetworkBackend> backend, std::string pingHost);
 
   static NetworkService* find(Engine& engine);

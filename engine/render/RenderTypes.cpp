@@ -1,11 +1,10 @@
-// Registration of the drawing components and the default render assets. The palette keeps the
-// look consistent: a light floor, slate walls, a blue player, red enemies, yellow view cones.
+// Registration of the drawing components and the engine's own render assets. Materials are the
+// game's: it fills the asset registry with its palette.
 #include "engine/render/RenderTypes.h"
 
 #include "engine/render/Camera.h"
 #include "engine/render/Figure.h"
 #include "engine/render/Light.h"
-#include "engine/render/Material.h"
 #include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 
@@ -20,21 +19,6 @@ void registerRenderTypes(TypeRegistry& types) {
 
 void registerRenderAssets(AssetRegistry& assets) {
   registerPrimitiveMeshes(assets);
-  auto add = [&](const char* name, Color color, bool unlit = false, bool doubleSided = false) {
-    if (assets.find(name)) return;
-    auto m = std::make_shared<Material>(name, color);
-    m->unlit = unlit;
-    m->doubleSided = doubleSided;
-    assets.add(std::move(m));
-  };
-  add("Floor", {0.93f, 0.9f, 0.84f, 1.0f});
-  add("Wall", {0.36f, 0.42f, 0.55f, 1.0f});
-  add("Obstacle", {0.95f, 0.55f, 0.25f, 1.0f});
-  add("Player", {0.2f, 0.45f, 0.95f, 1.0f});
-  add("Enemy", {0.9f, 0.2f, 0.2f, 1.0f});
-  add("TaskZone", {0.25f, 0.85f, 0.45f, 0.45f}, true, true);
-  add("ViewCone", {1.0f, 0.84f, 0.15f, 0.5f}, true, true);
-  add("ViewConeAlert", {1.0f, 0.25f, 0.15f, 0.55f}, true, true);
 }
 
 }  // namespace engine

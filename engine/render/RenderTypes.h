@@ -8,8 +8,8 @@ namespace engine {
 
 // MeshRenderer, Camera, Light, Figure.
 void registerRenderTypes(TypeRegistry& types);
-// The primitive meshes ("Box", "Plane", "Sphere", "Capsule", "Cylinder", "Cone") and the
-// game's palette of shared materials (see RenderTypes.cpp), unless assets of those names exist.
+// The primitive meshes ("Box", "Plane", "Sphere", "Capsule", "Cylinder", "Cone"), unless assets of
+// those names exist. Materials come from whoever runs the engine (the game's palette).
 void registerRenderAssets(AssetRegistry& assets);
 
 }  // namespace engine

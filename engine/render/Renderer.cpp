@@ -318,7 +318,24 @@ void Renderer::drawShadows(Engine& engine) {
   glDisable(GL_BLEND);
 }
 
+void Renderer::heldFrame(Engine& engine, double /*realDelta*/) {
+  if (engine.drawing()) draw(engine);
+}
+
 void Renderer::draw(Engine& engine) {
+  Camera* camera = beginFrame(engine);
+  auto* list = engine.findService<RenderList>();
+  if (camera && list) {
+    setUpScene(*camera, *list);
+    drawOpaque(*camera, *list);
+    drawShadows(engine);
+    drawTransparent();
+  }
+  drawInterface(engine);
+  finishFrame();
+}
+
+Camera* Renderer::beginFrame(Engine& engine) {
   window_->makeCurrent();
   ensureTargets(window_->pixelWidth(), window_->pixelHeight());
   if (auto* screen = Screen::find(engine)) screen->setPixelSize(width_, height_);
@@ -333,89 +350,93 @@ void Renderer::draw(Engine& engine) {
   glClearColor(bg.r, bg.g, bg.b, 1.0f);
   glDepthMask(GL_TRUE);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  return camera;
+}
 
-  auto* list = engine.findService<RenderList>();
-  if (camera && list) {
-    const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
-    viewProj_ = camera->projectionMatrix(aspect) * camera->viewMatrix();
-    const Mat4 view = camera->viewMatrix();
+void Renderer::setUpScene(const Camera& camera, const RenderList& list) {
+  const float aspect = static_cast<float>(width_) / static_cast<float>(height_);
+  viewProj_ = camera.projectionMatrix(aspect) * camera.viewMatrix();
 
-    Vec3 lightDir = kDefaultLightDir;
-    Color lightColor{1.0f, 0.97f, 0.92f, 1.0f};
-    float intensity = 0.5f;
-    Color ambient{0.52f, 0.53f, 0.58f, 1.0f};
-    if (list->lights.size() > 0) {
-      const Light* light = list->lights.items().front();
-      lightDir = light->direction();
-      lightColor = light->color;
-      intensity = light->intensity;
-      ambient = light->ambient;
-    }
-
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LEQUAL);
-    // Clockwise fronts: see Camera.cpp for why the mirror makes them so.
-    glFrontFace(GL_CW);
-    glCullFace(GL_BACK);
-    glDisable(GL_BLEND);
-    meshProgram_.use();
-    glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
-    glUniform3f(uLightDir_, lightDir.x, lightDir.y, lightDir.z);
-    glUniform3f(uLightColor_, lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity);
-    glUniform3f(uAmbient_, ambient.r, ambient.g, ambient.b);
-
-    transparent_.clear();
-    for (const MeshRenderer* r : list->renderers) {
-      GpuMesh* gpu = upload(r->mesh);
-      if (!gpu) continue;
-      if (r->drawTransparent()) {
-        const Transform& t = r->object().transform();
-        const Vec3 centre = t.transformPoint(r->mesh->bounds().center);
-        const Vec4 eyePos = view * Vec4(centre, 1.0f);
-        transparent_.push_back({r, -eyePos.z});
-        continue;
-      }
-      drawMesh(*gpu, r->object().transform().localToWorldMatrix(), r->drawColor(), r->drawUnlit(),
-               r->drawDoubleSided());
-    }
-    for (const Figure* f : list->figures) {
-      const Mat4& world = f->object().transform().localToWorldMatrix();
-      for (const FigurePart& part : f->parts()) {
-        const std::shared_ptr<Mesh>& mesh = part.shape == FigureShape::Box      ? figureBox_
-                                            : part.shape == FigureShape::Sphere ? figureSphere_
-                                                                                : figureCapsule_;
-        if (GpuMesh* gpu = upload(mesh)) drawMesh(*gpu, world * part.local, part.color, false, false);
-      }
-      ++stats_.figures;
-    }
-
-    drawShadows(engine);
-
-    if (!transparent_.empty()) {
-      std::sort(transparent_.begin(), transparent_.end(),
-                [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
-      meshProgram_.use();
-      glEnable(GL_BLEND);
-      glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-      glDepthMask(GL_FALSE);
-      // See-through things often lie on a surface (a view cone on the floor): pull them forward
-      // so they win the depth test instead of flickering with it.
-      glEnable(GL_POLYGON_OFFSET_FILL);
-      glPolygonOffset(-1.0f, -2.0f);
-      for (const Transparent& item : transparent_) {
-        const MeshRenderer* r = item.renderer;
-        if (GpuMesh* gpu = upload(r->mesh)) {
-          drawMesh(*gpu, r->object().transform().localToWorldMatrix(), r->drawColor(), r->drawUnlit(),
-                   r->drawDoubleSided());
-          ++stats_.transparentDraws;
-        }
-      }
-      glDisable(GL_POLYGON_OFFSET_FILL);
-      glDepthMask(GL_TRUE);
-      glDisable(GL_BLEND);
-    }
+  Vec3 lightDir = kDefaultLightDir;
+  Color lightColor{1.0f, 0.97f, 0.92f, 1.0f};
+  float intensity = 0.5f;
+  Color ambient{0.52f, 0.53f, 0.58f, 1.0f};
+  if (list.lights.size() > 0) {
+    const Light* light = list.lights.items().front();
+    lightDir = light->direction();
+    lightColor = light->color;
+    intensity = light->intensity;
+    ambient = light->ambient;
   }
 
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // Clockwise fronts: see Camera.cpp for why the mirror makes them so.
+  glFrontFace(GL_CW);
+  glCullFace(GL_BACK);
+  glDisable(GL_BLEND);
+  meshProgram_.use();
+  glUniformMatrix4fv(uViewProj_, 1, GL_FALSE, glm::value_ptr(viewProj_));
+  glUniform3f(uLightDir_, lightDir.x, lightDir.y, lightDir.z);
+  glUniform3f(uLightColor_, lightColor.r * intensity, lightColor.g * intensity, lightColor.b * intensity);
+  glUniform3f(uAmbient_, ambient.r, ambient.g, ambient.b);
+}
+
+void Renderer::drawOpaque(const Camera& camera, const RenderList& list) {
+  // See-through renderers are only gathered here, with their distance, for drawTransparent.
+  const Mat4 view = camera.viewMatrix();
+  transparent_.clear();
+  for (const MeshRenderer* r : list.renderers) {
+    GpuMesh* gpu = upload(r->mesh);
+    if (!gpu) continue;
+    if (r->drawTransparent()) {
+      const Transform& t = r->object().transform();
+      const Vec3 centre = t.transformPoint(r->mesh->bounds().center);
+      const Vec4 eyePos = view * Vec4(centre, 1.0f);
+      transparent_.push_back({r, -eyePos.z});
+      continue;
+    }
+    drawMesh(*gpu, r->object().transform().localToWorldMatrix(), r->drawColor(), r->drawUnlit(),
+             r->drawDoubleSided());
+  }
+  for (const Figure* f : list.figures) {
+    const Mat4& world = f->object().transform().localToWorldMatrix();
+    for (const FigurePart& part : f->parts()) {
+      const std::shared_ptr<Mesh>& mesh = part.shape == FigureShape::Box      ? figureBox_
+                                          : part.shape == FigureShape::Sphere ? figureSphere_
+                                                                              : figureCapsule_;
+      if (GpuMesh* gpu = upload(mesh)) drawMesh(*gpu, world * part.local, part.color, false, false);
+    }
+    ++stats_.figures;
+  }
+}
+
+void Renderer::drawTransparent() {
+  if (transparent_.empty()) return;
+  std::sort(transparent_.begin(), transparent_.end(),
+            [](const Transparent& a, const Transparent& b) { return a.distance > b.distance; });
+  meshProgram_.use();
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  // See-through things often lie on a surface (a view cone on the floor): pull them forward
+  // so they win the depth test instead of flickering with it.
+  glEnable(GL_POLYGON_OFFSET_FILL);
+  glPolygonOffset(-1.0f, -2.0f);
+  for (const Transparent& item : transparent_) {
+    const MeshRenderer* r = item.renderer;
+    if (GpuMesh* gpu = upload(r->mesh)) {
+      drawMesh(*gpu, r->object().transform().localToWorldMatrix(), r->drawColor(), r->drawUnlit(),
+               r->drawDoubleSided());
+      ++stats_.transparentDraws;
+    }
+  }
+  glDisable(GL_POLYGON_OFFSET_FILL);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+}
+
+void Renderer::drawInterface(Engine& engine) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   ui_->begin(width_, height_);
@@ -424,7 +445,9 @@ void Renderer::draw(Engine& engine) {
     overlay(engine, *ui_, Vec2(static_cast<float>(width_), static_cast<float>(height_)));
   drawDeviceOutline(engine);
   ui_->end();
+}
 
+void Renderer::finishFrame() {
   if (samples_ > 1) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, msaaFbo_);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolveFbo_);

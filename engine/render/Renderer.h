@@ -25,6 +25,7 @@ class Engine;
 class Material;
 class Mesh;
 class MeshRenderer;
+class RenderList;
 class UiPainter;
 class UiPainterGl;
 
@@ -43,6 +44,7 @@ struct RenderStats {
 
 class Renderer : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Renderer; }
   // Takes the window whose context is current. Throws RenderError when the GL objects cannot be
   // made (shader errors, incomplete framebuffers).
   explicit Renderer(std::unique_ptr<Window> window, RendererOptions options = {});
@@ -58,6 +60,8 @@ class Renderer : public EngineSystem {
   int height() const { return height_; }
 
   void draw(Engine& engine) override;
+  // While the platform holds the game the paused frame is drawn again, with the ad over it.
+  void heldFrame(Engine& engine, double realDelta) override;
   // Painted over the interface every drawn frame, in screen pixels (origin bottom left); for what
   // the app shows above the game (full-screen ads, banners). Added once, kept for the run.
   using Overlay = std::function<void(Engine&, UiPainter&, Vec2 screenSize)>;
@@ -94,7 +98,14 @@ class Renderer : public EngineSystem {
   GpuMesh* upload(const std::shared_ptr<Mesh>& mesh);
   void collectGarbage();
   void drawMesh(GpuMesh& gpu, const Mat4& model, const Color& color, bool unlit, bool doubleSided);
+  // The steps of draw(), in order.
+  Camera* beginFrame(Engine& engine);  // targets bound and cleared; the current camera, if any
+  void setUpScene(const Camera& camera, const RenderList& list);  // view, light, program
+  void drawOpaque(const Camera& camera, const RenderList& list);  // gathers the see-through ones
   void drawShadows(Engine& engine);
+  void drawTransparent();              // far to near
+  void drawInterface(Engine& engine);  // canvases, overlays, the device's outline
+  void finishFrame();                  // multisampling resolved
   void drawDeviceOutline(Engine& engine);
 
   std::unique_ptr<Window> window_;

@@ -50,6 +50,7 @@ struct PreparedScene {
 
 class SceneManager : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Scenes; }
   SceneManager(Engine& engine, std::filesystem::path assetsRoot, SceneList list);
   static SceneManager& of(Engine& engine);
   static SceneManager* find(Engine& engine);

@@ -46,6 +46,7 @@ class ProgressBatch {
 // A frame hook (end of frame) lets a backend retry what the disk refused earlier.
 class ProgressStore : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Store; }
   ~ProgressStore() override = default;
 
   // A key holds either an int or a float. Reading it as the other type, or reading a key that is absent,

@@ -23,6 +23,7 @@ class UiPainter;
 
 class UiSystem : public EngineSystem {
  public:
+  SystemId systemId() const override { return SystemId::Ui; }
   static UiSystem* find(Engine& engine);
   static UiSystem& of(Engine& engine);
 

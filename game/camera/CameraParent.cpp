@@ -45,6 +45,7 @@ void CameraParent::describe(engine::TypeBuilder<CameraParent>& t) {
 }
 
 void CameraParent::start() {
+  input_ = engine::Input::find(engine());
   const TopDownCamera* camera = cam.get();
   const engine::SceneObject* followed = target.get();
   if (!camera || !followed) return;
@@ -58,7 +59,7 @@ void CameraParent::afterUpdate() {
   const engine::SceneObject* followed = target.get();
   if (!camera || !followed) return;
   engine::Transform& pivot = object().transform();
-  const engine::Input* input = engine::Input::find(engine());
+  const engine::Input* input = input_;
   auto pressed = [&](int b) { return input && input->getMouseButtonDown(b); };
   auto held = [&](int b) { return input && input->getMouseButton(b); };
   auto released = [&](int b) { return input && input->getMouseButtonUp(b); };

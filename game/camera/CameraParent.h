@@ -12,6 +12,10 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 
+namespace engine {
+class Input;
+}  // namespace engine
+
 namespace game {
 
 class TopDownCamera;
@@ -51,6 +55,8 @@ class CameraParent : public engine::Component {
   void showCursor(bool visible);
   void createPanHelper();
   void destroyPanHelper();
+
+  engine::Input* input_ = nullptr;  // resolved at start: the pointer is read every frame
 };
 
 }  // namespace game

@@ -25,13 +25,14 @@ void PanHelperScript::describe(engine::TypeBuilder<PanHelperScript>& t) {
 }
 
 void PanHelperScript::start() {
-  dragOrigin = pointer(engine::Input::find(engine()));
+  input_ = engine::Input::find(engine());
+  dragOrigin = pointer(input_);
   engine::Transform& t = object().transform();
   t.setRotation(t.rotation() * engine::quatFromEuler({0.0f, rotY, 0.0f}));
 }
 
 void PanHelperScript::update() {
-  const engine::Input* input = engine::Input::find(engine());
+  const engine::Input* input = input_;
   if (!input) return;
   if (input->getMouseButtonDown(kPanButton)) dragOrigin = pointer(input);
   if (!input->getMouseButton(kPanButton)) return;

@@ -8,6 +8,10 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Camera.h"
 
+namespace engine {
+class Input;
+}  // namespace engine
+
 namespace game {
 
 class PanHelperScript : public engine::Component {
@@ -23,6 +27,9 @@ class PanHelperScript : public engine::Component {
 
   void start() override;
   void update() override;
+
+ private:
+  const engine::Input* input_ = nullptr;  // resolved at start: the pointer is read every frame
 };
 
 }  // namespace game

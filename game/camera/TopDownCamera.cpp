@@ -68,12 +68,16 @@ void TopDownCamera::awake() {
   obstructiveObjects.clear();
 }
 
+void TopDownCamera::start() {
+  input_ = engine::Input::find(engine());
+  world_ = engine::PhysicsWorld::find(engine());
+}
+
 void TopDownCamera::afterUpdate() {
   CameraParent* rig = controller.get();
   if (!rig) return;
   if (fadeOutObstructions) fadeObstructions();
-  const engine::Input* input = engine::Input::find(engine());
-  if (input && input->getKeyDown(engine::Key::P)) ShakeScreen();
+  if (input_ && input_->getKeyDown(engine::Key::P)) ShakeScreen();
 
   engine::Transform& self = object().transform();
   self.setLocalPosition({0.0f, height, -depth});
@@ -81,7 +85,7 @@ void TopDownCamera::afterUpdate() {
 
   zoomIncrement = (zoomMax - zoomMin) / 10.0f;
   // One step a frame whatever the wheel's amount: ten steps cover the range.
-  const float wheel = input ? input->getAxis("Mouse ScrollWheel") : 0.0f;
+  const float wheel = input_ ? input_->getAxis("Mouse ScrollWheel") : 0.0f;
   if (wheel > 0.0f && targetZoom > zoomMin) {
     targetZoom = std::max(targetZoom - zoomIncrement, zoomMin);
   } else if (wheel < 0.0f && targetZoom < zoomMax) {
@@ -139,7 +143,7 @@ ObstructionObj TopDownCamera::track(engine::SceneObject& o) const {
 }
 
 void TopDownCamera::scanObstructions() {
-  engine::PhysicsWorld* world = engine::PhysicsWorld::find(engine());
+  engine::PhysicsWorld* world = world_;
   const engine::Vec3 from = object().transform().position();
   const engine::Vec3 to = controller->object().transform().position();
   hitObjects.clear();

@@ -14,6 +14,11 @@
 #include "engine/render/Camera.h"
 #include "game/camera/ObstructionObj.h"
 
+namespace engine {
+class Input;
+class PhysicsWorld;
+}  // namespace engine
+
 namespace game {
 
 class CameraParent;
@@ -50,6 +55,7 @@ class TopDownCamera : public engine::Component {
   std::vector<engine::Ref<engine::SceneObject>> hitObjects;  // crossed by the latest scan
 
   void awake() override;
+  void start() override;
   void afterUpdate() override;
 
   // Asks the pivot's ScreenShake for a shake in the next frame's per-frame step.
@@ -58,6 +64,9 @@ class TopDownCamera : public engine::Component {
  private:
   void fadeObstructions();
   void scanObstructions();
+  // Resolved at start: both are used every frame.
+  const engine::Input* input_ = nullptr;
+  engine::PhysicsWorld* world_ = nullptr;
   ObstructionObj track(engine::SceneObject& o) const;
 
   engine::Ref<engine::Camera> lens_;

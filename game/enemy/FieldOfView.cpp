@@ -28,6 +28,7 @@ void FieldOfView::describe(engine::TypeBuilder<FieldOfView>& t) {
 }
 
 void FieldOfView::start() {
+  world_ = engine::Physics2DWorld::find(engine());
   mesh = std::make_shared<engine::Mesh>("Field Of View");
   if (auto* holder = object().getComponent<engine::MeshRenderer>()) {
     holder->mesh = mesh;
@@ -47,8 +48,10 @@ void FieldOfView::afterUpdate() {
   if (!mesh) return;
   const float angleIncrease = fov / static_cast<float>(kRayCount - 1);
   float angle = startingAngle;
-  // No 2D world: no 2D collider has ever gone live, so every ray runs its full length.
-  engine::Physics2DWorld* world = engine::Physics2DWorld::find(engine());
+  // No 2D world: no 2D collider has ever gone live, so every ray runs its full length. The first
+  // collider to go live installs it, so it is looked for again only while it is missing.
+  if (!world_) world_ = engine::Physics2DWorld::find(engine());
+  engine::Physics2DWorld* world = world_;
   vertices_[0] = origin;
   int triangleIndex = 0;
   for (int i = 0; i < kRayCount; ++i) {

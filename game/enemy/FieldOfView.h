@@ -13,6 +13,10 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Mesh.h"
 
+namespace engine {
+class Physics2DWorld;
+}  // namespace engine
+
 namespace game {
 
 class FieldOfView : public engine::Component {
@@ -54,6 +58,8 @@ class FieldOfView : public engine::Component {
   std::array<engine::Vec3, kVertexCount> vertices_{};
   std::array<engine::Vec2, kVertexCount> uv_{};
   std::array<int, kIndexCount> triangles_{};
+  // Found at start and kept: every frame casts rays in it.
+  engine::Physics2DWorld* world_ = nullptr;
   // What each ray met in the last rebuild, compared by address only (never followed).
   std::array<const engine::SceneObject*, kRayCount> lastHit_{};
 };

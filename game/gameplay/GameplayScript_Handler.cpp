@@ -123,6 +123,7 @@ void GameplayScript_Handler::awake() {
 }
 
 void GameplayScript_Handler::start() {
+  input_ = engine::Input::find(engine());
   auto& store = prefs(*this);
   selectedLevel = store.getInt(kSelectedLevel, 0);
   unlockedLevel = store.getInt(kLevelsUnlocked, 0);
@@ -145,7 +146,7 @@ void GameplayScript_Handler::applyHold() {
 }
 
 void GameplayScript_Handler::afterUpdate() {
-  const engine::Input* input = engine::Input::find(engine());
+  const engine::Input* input = input_;
   if (input && input->getKeyDown(engine::Key::Escape)) pauseGameDialoug();
 }
 

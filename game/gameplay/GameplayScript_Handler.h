@@ -21,6 +21,10 @@
 #include "engine/ui/Text.h"
 #include "game/gameplay/LevelModel_Handler.h"
 
+namespace engine {
+class Input;
+}  // namespace engine
+
 namespace game {
 
 // Why a level was lost, for the failed dialog to say.
@@ -160,6 +164,7 @@ class GameplayScript_Handler : public engine::Component {
   bool primaryObjectives = false;
   std::int32_t totalCoins = 0;
   bool outcomeDecided_ = false;
+  const engine::Input* input_ = nullptr;  // resolved at start: the back key is read every frame
   LossCause lossCause_ = LossCause::None;
   bool briefingOpen_ = false;
   bool paused_ = false;

@@ -6,10 +6,13 @@
 
 namespace game {
 
+void BackKey::start() {
+  input_ = engine::Input::find(engine());
+}
+
 void BackKey::update() {
   if (!ready_ || blocked_) return;
-  const engine::Input* input = engine::Input::find(engine());
-  if (input && input->getKeyDown(engine::Key::Escape)) onBack.invoke();
+  if (input_ && input_->getKeyDown(engine::Key::Escape)) onBack.invoke();
 }
 
 void BackKey::afterUpdate() {

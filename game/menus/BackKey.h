@@ -12,6 +12,10 @@
 #include "engine/core/SceneObject.h"
 #include "engine/core/TypeRegistry.h"
 
+namespace engine {
+class Input;
+}
+
 namespace game {
 
 class BackKey : public engine::Component {
@@ -25,12 +29,14 @@ class BackKey : public engine::Component {
   engine::EventList onBack;
 
   void onEnable() override { ready_ = false; }
+  void start() override;
   void update() override;
   void afterUpdate() override;
 
  private:
-  bool ready_ = false;    // on screen for a whole frame
-  bool blocked_ = false;  // a blocker was on screen at the end of the last frame
+  const engine::Input* input_ = nullptr;  // resolved at start: the key is read every frame
+  bool ready_ = false;                    // on screen for a whole frame
+  bool blocked_ = false;                  // a blocker was on screen at the end of the last frame
 };
 
 }  // namespace game

@@ -23,6 +23,7 @@ void PlayerController::describe(engine::TypeBuilder<PlayerController>& t) {
 }
 
 void PlayerController::start() {
+  input_ = engine::Input::find(engine());
   anim = object().getComponent<engine::AnimationController>();
   if (!anim)
     engine().log().warning("PlayerController on '" + object().path() +
@@ -30,7 +31,7 @@ void PlayerController::start() {
 }
 
 void PlayerController::physicsUpdate() {
-  const engine::Input* input = engine::Input::find(engine());
+  const engine::Input* input = input_;
   const float h = input ? input->getAxis("Horizontal") : 0.0f;
   const float v = input ? input->getAxis("Vertical") : 0.0f;
 

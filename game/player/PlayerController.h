@@ -7,6 +7,10 @@
 #include "engine/core/Ref.h"
 #include "engine/core/TypeRegistry.h"
 
+namespace engine {
+class Input;
+}  // namespace engine
+
 namespace game {
 
 class PlayerController : public engine::Component {
@@ -20,6 +24,9 @@ class PlayerController : public engine::Component {
 
   void start() override;
   void physicsUpdate() override;
+
+ private:
+  const engine::Input* input_ = nullptr;  // resolved at start: it is read every physics step
 };
 
 }  // namespace game

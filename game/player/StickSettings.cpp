@@ -16,6 +16,7 @@ void StickSettings::start() {
   auto& store = prefs(*this);
   engine::Joystick* stick = object().getComponent<engine::Joystick>();
   if (!stick) return;
+  ui_ = engine::UiSystem::find(engine());
   fixed_ = store.getInt(k::kStickFixed, 0) == 1;
   stick->floating = !fixed_;
   float scale = store.getFloat(k::kStickScale, 1.0f);
@@ -38,9 +39,8 @@ void StickSettings::start() {
 void StickSettings::afterUpdate() {
   if (!fixed_) return;
   engine::Joystick* stick = object().getComponent<engine::Joystick>();
-  engine::UiSystem* ui = engine::UiSystem::find(engine());
-  if (!stick || !ui) return;
-  if (const auto r = ui->screenRectOf(engine(), object())) {
+  if (!stick || !ui_) return;
+  if (const auto r = ui_->screenRectOf(engine(), object())) {
     stick->center = r->center();
     const engine::Vec2 size = r->size();
     stick->area = {r->min.x, r->min.y, size.x, size.y};

@@ -6,6 +6,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
 
+namespace engine {
+class UiSystem;
+}  // namespace engine
+
 namespace game {
 
 class StickSettings : public engine::Component {
@@ -25,6 +29,8 @@ class StickSettings : public engine::Component {
 
  private:
   bool fixed_ = false;
+  engine::UiSystem* ui_ = nullptr;  // resolved at start: the fixed stick follows its element
+                                    // every frame
 };
 
 }  // namespace game

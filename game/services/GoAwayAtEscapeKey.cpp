@@ -7,9 +7,12 @@
 
 namespace game {
 
+void GoAwayAtEscapeKey::start() {
+  input_ = engine::Input::find(engine());
+}
+
 void GoAwayAtEscapeKey::update() {
-  const engine::Input* input = engine::Input::find(engine());
-  if (input && input->getKeyUp(engine::Key::Escape)) object().setActive(false);
+  if (input_ && input_->getKeyUp(engine::Key::Escape)) object().setActive(false);
 }
 
 }  // namespace game

@@ -5,6 +5,10 @@
 #include "engine/core/Component.h"
 #include "engine/core/TypeRegistry.h"
 
+namespace engine {
+class Input;
+}  // namespace engine
+
 namespace game {
 
 class GoAwayAtEscapeKey : public engine::Component {
@@ -12,7 +16,11 @@ class GoAwayAtEscapeKey : public engine::Component {
   static constexpr const char* kTypeName = "GoAwayAtEscapeKey";
   static void describe(engine::TypeBuilder<GoAwayAtEscapeKey>&) {}
 
+  void start() override;
   void update() override;
+
+ private:
+  const engine::Input* input_ = nullptr;  // resolved at start: the key is read every frame
 };
 
 }  // namespace game

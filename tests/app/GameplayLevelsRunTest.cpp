@@ -2,17 +2,17 @@
 // behind the guard into the task zone and lost by walking into his cone; every level model of
 // "Level 3" and "Level 2" is won by its scripted route and leads on to the next level; and the
 // whole way from the splash through the menus into level 0 ends in a win.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "tests/support/AppRun.h"
 
 namespace {
 
@@ -24,24 +24,10 @@ const fs::path kFixtures = fs::path(SIGHTLINE_SOURCE_DIR) / "tests/app/fixtures/
 // A run's dumps, by frame; each dump's objects by path ("$" is the dump itself).
 using Dump = std::map<std::string, json>;
 
-class GameplayLevelsRunTest : public ::testing::Test {
+class GameplayLevelsRunTest : public sightline::support::AppRunTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sightline-levels-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static json readJson(const fs::path& p) {
-    std::ifstream in(p);
-    return json::parse(in);
-  }
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static json readJson(const fs::path& p) { return sightline::support::readJson(p); }
+  static std::string read(const fs::path& p) { return sightline::support::readText(p); }
   // The events of a fixture, shifted by `offset` frames, with `more` appended.
   json script(const std::string& fixture, int offset = 0, const json& more = json::array()) const {
     json events = json::array();
@@ -64,29 +50,19 @@ class GameplayLevelsRunTest : public ::testing::Test {
     const fs::path at = dir_ / name;
     fs::create_directories(at);
     std::ofstream(at / "input.json") << json{{"events", events}}.dump();
-    std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
-                      std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " + (at / "data").string() +
-                      " --log " + (at / "run.log").string() + " --input " + (at / "input.json").string() +
+    std::string all = "--log " + (at / "run.log").string() + " --input " + (at / "input.json").string() +
                       " --frames " + std::to_string(frames) + " " + args;
     for (int f : dumps)
-      cmd += " --dump " + std::to_string(f) + ":" + (at / ("d" + std::to_string(f) + ".json")).string();
-    cmd += " > " + (at / "out.txt").string() + " 2> " + (at / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(at / "err.txt");
+      all += " --dump " + std::to_string(f) + ":" + (at / ("d" + std::to_string(f) + ".json")).string();
+    ASSERT_EQ(runSightline(all, gameAssets(), at / "data", at), 0) << read(at / "err.txt");
   }
   Dump dump(const std::string& name, int frame) const {
-    const json d = readJson(dir_ / name / ("d" + std::to_string(frame) + ".json"));
-    Dump byPath;
-    for (const auto& o : d["objects"]) byPath[o["path"].get<std::string>()] = o;
-    byPath["$"] = d;
-    return byPath;
+    return sightline::support::objectsByPath(readJson(dir_ / name / ("d" + std::to_string(frame) + ".json")));
   }
   std::string log(const std::string& name) const { return read(dir_ / name / "run.log"); }
 
   static json fields(const json& object, const std::string& type) {
-    for (const auto& c : object["components"])
-      if (c["type"] == type) return c["fields"];
-    return json();
+    return sightline::support::fieldsOf(object, type);
   }
   static bool active(Dump& d, const std::string& path) {
     EXPECT_TRUE(d.count(path)) << "no object " << path << " in the dump";
@@ -107,8 +83,6 @@ class GameplayLevelsRunTest : public ::testing::Test {
     for (int f = from; f <= to; f += step) v.push_back(f);
     return v;
   }
-
-  fs::path dir_;
 };
 
 const json kNextClick = json::parse(R"({"click": "Canvas/CompleteDialog/Safe/Next"})");

@@ -1,9 +1,7 @@
 // End to end: the real executable, run headless over fixture scenes, read back through its
 // dumps, logs, exit codes and store file.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <fcntl.h>
@@ -14,40 +12,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/AppRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr const char* kNoLeakCheck = "ASAN_OPTIONS=detect_leaks=0 ";
 
-class HeadlessRunTest : public ::testing::Test {
+class HeadlessRunTest : public sightline::support::AppRunTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sightline-app-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs sightline with the fixture assets and a private data directory; returns the exit code.
   // `env` goes before the command ("NAME=value ").
   int run(const std::string& args, const std::string& dataDir = "data", const std::string& env = "") {
-    const std::string cmd = env + std::string(SIGHTLINE_BINARY_DIR) +
-                            "/sightline --headless --quiet --assets " + std::string(SIGHTLINE_SOURCE_DIR) +
-                            "/tests/app/fixtures --data-dir " + (dir_ / dataDir).string() + " " + args +
-                            " > " + (dir_ / "out.txt").string() + " 2> " + (dir_ / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runSightline(args, fixtureAssets(), dir_ / dataDir, {}, env);
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string read(const std::string& name) const { return sightline::support::readText(dir_ / name); }
   nlohmann::json dump(const std::string& name) const { return nlohmann::json::parse(read(name)); }
   fs::path path(const std::string& name) const { return dir_ / name; }
-
-  fs::path dir_;
 };
 
 TEST_F(HeadlessRunTest, TheSameInputsGiveByteIdenticalDumpsAndLogs) {

@@ -1,58 +1,36 @@
 // End to end through the real menus: the splash hands over to the main menu after three
 // seconds, scripted clicks reach the level selection and level 0 and come back, the event log
 // keeps the level start, and an offline start shows the offline panel.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/AppRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-class MenuFlowTest : public ::testing::Test {
+class MenuFlowTest : public sightline::support::AppRunTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sightline-menus-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs sightline on the game's own assets with a private data directory and a simulated
   // network, so nothing leaves the machine.
-  int run(const std::string& args) {
-    const std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
-                            std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " +
-                            (dir_ / "data").string() + " " + args + " > " + (dir_ / "out.txt").string() +
-                            " 2> " + (dir_ / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string read(const fs::path& file) const {
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  int run(const std::string& args) { return runSightline(args, gameAssets(), dir_ / "data"); }
+  std::string read(const fs::path& file) const { return sightline::support::readText(file); }
   std::string dumpAt(int frame) const {
     return " --dump " + std::to_string(frame) + ":" + path(frame).string();
   }
   fs::path path(int frame) const { return dir_ / ("d" + std::to_string(frame) + ".json"); }
   nlohmann::json dump(int frame) const { return nlohmann::json::parse(read(path(frame))); }
   const nlohmann::json* object(const nlohmann::json& d, const std::string& objectPath) const {
-    for (const auto& o : d["objects"])
-      if (o["path"] == objectPath) return &o;
-    return nullptr;
+    return sightline::support::findObject(d, objectPath);
   }
   void script(const std::string& events) const {
     std::ofstream(dir_ / "input.json") << R"({"events": [)" << events << "]}";
   }
-
-  fs::path dir_;
 };
 
 TEST_F(MenuFlowTest, FromTheSplashToLevelZeroAndBack) {

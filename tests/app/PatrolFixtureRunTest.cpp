@@ -1,11 +1,9 @@
 // End to end: the patrol fixture level through the real executable. Left alone, the enemy walks
 // its route and the level goes on; walked into the enemy's cone, the player is seen, swapped for
 // the dummy and kicked, and the failed dialog opens two seconds of scaled time after the kick.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,75 +11,51 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/AppRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class PatrolFixtureRunTest : public ::testing::Test {
+class PatrolFixtureRunTest : public sightline::support::AppRunTest {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sightline-patrol-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
+    AppRunTest::SetUp();
     std::ofstream(dir_ / "walk.json") << R"({"events": [
       {"frame": 30, "axis": "Vertical", "value": 1.0},
       {"frame": 150, "axis": "Vertical", "value": 0}]})";
   }
-  void TearDown() override { fs::remove_all(dir_); }
-
   // Runs the fixture for `frames` frames with a dump after each frame of `dumpFrames`; the dumps
   // land in a folder of their own per run.
   void run(const std::string& name, int frames, const std::vector<int>& dumpFrames, bool walk) {
-    fs::create_directories(dir_ / name);
-    std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
-                      std::string(SIGHTLINE_SOURCE_DIR) + "/assets --scene PatrolFixture --data-dir " +
-                      (dir_ / name / "data").string() + " --frames " + std::to_string(frames) + " --log " +
-                      (dir_ / name / "run.log").string();
-    if (walk) cmd += " --input " + (dir_ / "walk.json").string();
-    for (int f : dumpFrames) cmd += " --dump " + std::to_string(f) + ":" + dumpPath(name, f).string();
-    cmd += " > " + (dir_ / name / "out.txt").string() + " 2> " + (dir_ / name / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(dir_ / name / "err.txt");
+    std::string args = "--scene PatrolFixture --frames " + std::to_string(frames) + " --log " +
+                       (dir_ / name / "run.log").string();
+    if (walk) args += " --input " + (dir_ / "walk.json").string();
+    for (int f : dumpFrames) args += " --dump " + std::to_string(f) + ":" + dumpPath(name, f).string();
+    ASSERT_EQ(runSightline(args, gameAssets(), dir_ / name / "data", dir_ / name), 0)
+        << read(dir_ / name / "err.txt");
   }
   fs::path dumpPath(const std::string& name, int frame) const {
     return dir_ / name / ("d" + std::to_string(frame) + ".json");
   }
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string read(const fs::path& p) { return sightline::support::readText(p); }
   // Objects of a dump by path.
   std::map<std::string, json> objects(const std::string& name, int frame) const {
-    const json d = json::parse(read(dumpPath(name, frame)));
-    std::map<std::string, json> byPath;
-    for (const auto& o : d["objects"]) byPath[o["path"].get<std::string>()] = o;
-    byPath["$"] = d;
-    return byPath;
+    return sightline::support::objectsByPath(sightline::support::readJson(dumpPath(name, frame)));
   }
   static json fields(const json& object, const std::string& type) {
-    for (const auto& c : object["components"])
-      if (c["type"] == type) return c["fields"];
-    return json();
+    return sightline::support::fieldsOf(object, type);
   }
   // Log lines with exactly this text, whatever the level prefix.
   int logLines(const std::string& name, const std::string& text) const {
-    std::istringstream in(read(dir_ / name / "run.log"));
-    int n = 0;
-    for (std::string line; std::getline(in, line);) {
-      const auto close = line.find("] ");
-      if ((close != std::string::npos ? line.substr(close + 2) : line) == text) ++n;
-    }
-    return n;
+    return sightline::support::countLogLines(read(dir_ / name / "run.log"), text);
   }
   static std::vector<int> every(int step, int from, int to) {
     std::vector<int> v;
     for (int f = from; f <= to; f += step) v.push_back(f);
     return v;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(PatrolFixtureRunTest, LeftAloneTheEnemyWalksItsRouteAndTheLevelGoesOn) {

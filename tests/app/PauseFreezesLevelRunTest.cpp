@@ -1,64 +1,44 @@
 // End to end: paused means paused, and reading the briefing costs nothing. Six minutes of pause
 // on the timed level 1 of "Level 3" leave its guards, their sight, its countdown and the player
 // exactly as they were; left on its briefing for as long, the level has not started.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/AppRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class PauseFreezesLevelRunTest : public ::testing::Test {
+class PauseFreezesLevelRunTest : public sightline::support::AppRunTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sightline-pause-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
   // Level 1 (timed, 75 s) with frames of a third of a second: 1080 frames are six minutes.
   void run(const std::string& name, const json& events, int frames, const std::vector<int>& dumps) {
     const fs::path at = dir_ / name;
     fs::create_directories(at);
     std::ofstream(at / "input.json") << json{{"events", events}}.dump();
-    std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
-                      std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " + (at / "data").string() +
-                      " --scene \"Level 3\" --pref SelectedLevel=1 --pref TotalLevelsUnlocked=1 --dt 0.3333" +
-                      " --input " + (at / "input.json").string() + " --frames " + std::to_string(frames);
+    std::string args =
+        "--scene \"Level 3\" --pref SelectedLevel=1 --pref TotalLevelsUnlocked=1 --dt 0.3333"
+        " --input " +
+        (at / "input.json").string() + " --frames " + std::to_string(frames);
     for (int f : dumps)
-      cmd += " --dump " + std::to_string(f) + ":" + (at / (std::to_string(f) + ".json")).string();
-    cmd += " > " + (at / "out.txt").string() + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(at / "out.txt");
+      args += " --dump " + std::to_string(f) + ":" + (at / (std::to_string(f) + ".json")).string();
+    ASSERT_EQ(runSightline(args, gameAssets(), at / "data", at), 0)
+        << sightline::support::readText(at / "err.txt");
   }
   std::map<std::string, json> dump(const std::string& name, int frame) const {
-    std::ifstream in(dir_ / name / (std::to_string(frame) + ".json"));
-    const json d = json::parse(in);
-    std::map<std::string, json> byPath;
-    for (const auto& o : d["objects"]) byPath[o["path"].get<std::string>()] = o;
-    byPath["$"] = d;
-    return byPath;
+    return sightline::support::objectsByPath(
+        sightline::support::readJson(dir_ / name / (std::to_string(frame) + ".json")));
   }
   static json fields(const json& object, const std::string& type) {
-    for (const auto& c : object["components"])
-      if (c["type"] == type) return c["fields"];
-    return json();
+    return sightline::support::fieldsOf(object, type);
   }
   // What of the level can move: the guards (place, heading, sight), the countdown, the player.
   static json levelState(std::map<std::string, json>& d) {
@@ -75,8 +55,6 @@ class PauseFreezesLevelRunTest : public ::testing::Test {
     s["player"] = d["Player"]["position"];
     return s;
   }
-
-  fs::path dir_;
 };
 
 TEST_F(PauseFreezesLevelRunTest, SixMinutesOfPauseLeaveTheLevelAsItWas) {

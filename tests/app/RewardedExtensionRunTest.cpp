@@ -2,65 +2,44 @@
 // splash through the menus into level 1 (75 s), the countdown runs out, the offer shows, its
 // button plays the simulated video (the game's frames wait while it is on screen), the reward
 // adds the time, hides the offer, and the level goes on instead of failing.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "tests/support/AppRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class RewardedExtensionRunTest : public ::testing::Test {
+class RewardedExtensionRunTest : public sightline::support::AppRunTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sightline-reward-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   json dump(int frame) const {
-    std::ifstream in(dir_ / ("d" + std::to_string(frame) + ".json"));
-    return json::parse(in);
+    return sightline::support::readJson(dir_ / ("d" + std::to_string(frame) + ".json"));
   }
-  std::string read(const std::string& name) const {
-    std::ifstream in(dir_ / name);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string read(const std::string& name) const { return sightline::support::readText(dir_ / name); }
   static bool active(const json& d, const std::string& path) {
-    for (const auto& o : d["objects"])
-      if (o["path"] == path) return o["activeSelf"].get<bool>();
-    return false;
+    const json* o = sightline::support::findObject(d, path);
+    return o && (*o)["activeSelf"].get<bool>();
   }
   static std::string timerText(const json& d) {
-    for (const auto& o : d["objects"])
-      if (o["path"] == "Canvas/Hud/TimeBar/TimerText")
-        for (const auto& c : o["components"])
-          if (c["type"] == "Text") return c["fields"]["text"].get<std::string>();
-    return "";
+    const json* o = sightline::support::findObject(d, "Canvas/Hud/TimeBar/TimerText");
+    const json text = o ? sightline::support::fieldsOf(*o, "Text") : json();
+    return text.is_object() ? text["text"].get<std::string>() : "";
   }
-
-  fs::path dir_;
 };
 
 TEST_F(RewardedExtensionRunTest, ARewardedVideoFromTheOfferAddsTheTimeAndHidesTheOffer) {
-  const std::string input =
-      std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures/levels/rewarded_extension_level1.json";
-  std::string cmd = std::string(SIGHTLINE_BINARY_DIR) +
-                    "/sightline --headless --quiet --network online --assets " +
-                    std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " + (dir_ / "data").string() +
-                    " --pref TotalLevelsUnlocked=1 --frames 2829 --input " + input + " --log " +
-                    (dir_ / "log.txt").string();
+  const fs::path input = fixtureAssets() / "levels/rewarded_extension_level1.json";
+  std::string args = "--network online --pref TotalLevelsUnlocked=1 --frames 2829 --input " + input.string() +
+                     " --log " + (dir_ / "log.txt").string();
   for (int f : {1539, 2829})
-    cmd += " --dump " + std::to_string(f) + ":" + (dir_ / ("d" + std::to_string(f) + ".json")).string();
-  ASSERT_EQ(std::system((cmd + " > " + (dir_ / "out.txt").string() + " 2>&1").c_str()), 0) << read("out.txt");
+    args += " --dump " + std::to_string(f) + ":" + (dir_ / ("d" + std::to_string(f) + ".json")).string();
+  ASSERT_EQ(runSightline(args, gameAssets(), dir_ / "data"), 0) << read("err.txt");
 
   const json offered = dump(1539);
   EXPECT_EQ(offered["scene"], "Level 3");

@@ -1,50 +1,31 @@
 // End to end through the rig demo scene: reached by its name, a wall fades while the player
 // stands behind it, the tour flies to the cone's marker and hands back, P shakes the pivot, and
 // the flat cone's rays report the 2D colliders they meet.
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+
+#include "tests/support/AppRun.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class RigDemoTest : public ::testing::Test {
+class RigDemoTest : public sightline::support::AppRunTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sightline-rig-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  int run(const std::string& args) {
-    const std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
-                            std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " +
-                            (dir_ / "data").string() + " " + args + " > " + (dir_ / "out.txt").string() +
-                            " 2> " + (dir_ / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-  std::string read(const fs::path& file) const {
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  int run(const std::string& args) { return runSightline(args, gameAssets(), dir_ / "data"); }
+  std::string read(const fs::path& file) const { return sightline::support::readText(file); }
   std::string dumpAt(int frame) const {
     return " --dump " + std::to_string(frame) + ":" + path(frame).string();
   }
   fs::path path(int frame) const { return dir_ / ("d" + std::to_string(frame) + ".json"); }
   json dump(int frame) const { return json::parse(read(path(frame))); }
   static const json& object(const json& d, const std::string& objectPath) {
-    for (const auto& o : d["objects"])
-      if (o["path"] == objectPath) return o;
+    if (const json* o = sightline::support::findObject(d, objectPath)) return *o;
     throw std::runtime_error("no object " + objectPath);
   }
   static const json& component(const json& o, const std::string& type) {
@@ -52,8 +33,6 @@ class RigDemoTest : public ::testing::Test {
       if (c["type"] == type) return c;
     throw std::runtime_error("no component " + type);
   }
-
-  fs::path dir_;
 };
 
 TEST_F(RigDemoTest, WallFadesTourFliesAndHandsBackShakeOnP) {

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <random>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -14,54 +13,33 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/AppRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class SeenFeedbackRunTest : public ::testing::Test {
+class SeenFeedbackRunTest : public sightline::support::AppRunTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sightline-seen-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  static std::string read(const fs::path& p) {
-    std::ifstream in(p);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  static std::string read(const fs::path& p) { return sightline::support::readText(p); }
   // Runs "Level 3" with the given input and extra arguments, dumping every frame of `dumps`.
   void run(const json& events, int frames, const std::vector<int>& dumps, const std::string& args = "") {
     std::ofstream(dir_ / "input.json") << json{{"events", events}}.dump();
-    std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
-                      std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " + (dir_ / "data").string() +
-                      " --scene \"Level 3\" --log " + (dir_ / "run.log").string() + " --input " +
+    std::string all = "--scene \"Level 3\" --log " + (dir_ / "run.log").string() + " --input " +
                       (dir_ / "input.json").string() + " --frames " + std::to_string(frames) + " " + args;
     for (int f : dumps)
-      cmd += " --dump " + std::to_string(f) + ":" + (dir_ / (std::to_string(f) + ".json")).string();
-    cmd += " > " + (dir_ / "out.txt").string() + " 2>&1";
-    const int status = std::system(cmd.c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << read(dir_ / "out.txt");
+      all += " --dump " + std::to_string(f) + ":" + (dir_ / (std::to_string(f) + ".json")).string();
+    ASSERT_EQ(runSightline(all, gameAssets(), dir_ / "data"), 0) << read(dir_ / "err.txt");
   }
   // A dump's objects by path.
   std::map<std::string, json> dump(int frame) const {
-    std::ifstream in(dir_ / (std::to_string(frame) + ".json"));
-    const json d = json::parse(in);
-    std::map<std::string, json> byPath;
-    for (const auto& o : d["objects"]) byPath[o["path"].get<std::string>()] = o;
-    byPath["$"] = d;
-    return byPath;
+    return sightline::support::objectsByPath(
+        sightline::support::readJson(dir_ / (std::to_string(frame) + ".json")));
   }
   static json fields(const json& object, const std::string& type) {
-    for (const auto& c : object["components"])
-      if (c["type"] == type) return c["fields"];
-    return json();
+    return sightline::support::fieldsOf(object, type);
   }
-
-  fs::path dir_;
 };
 
 std::vector<int> range(int from, int to) {

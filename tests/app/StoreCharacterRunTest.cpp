@@ -3,49 +3,32 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "tests/support/AppRun.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 using nlohmann::json;
 
-class StoreCharacterRunTest : public ::testing::Test {
+class StoreCharacterRunTest : public sightline::support::AppRunTest {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() / ("sightline-store-" + std::to_string(std::random_device{}()));
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int run(const std::string& args) {
-    const std::string cmd = std::string(SIGHTLINE_BINARY_DIR) + "/sightline --headless --quiet --assets " +
-                            std::string(SIGHTLINE_SOURCE_DIR) + "/assets --data-dir " +
-                            (dir_ / "data").string() + " --network offline " + args + " > " +
-                            (dir_ / "out.txt").string() + " 2> " + (dir_ / "err.txt").string();
-    const int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return runSightline("--network offline " + args, gameAssets(), dir_ / "data");
   }
-  std::string read(const fs::path& file) const {
-    std::ifstream in(file);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-  }
+  std::string read(const fs::path& file) const { return sightline::support::readText(file); }
   fs::path dumpPath(int frame) const { return dir_ / ("d" + std::to_string(frame) + ".json"); }
   std::string dumpAt(int frame) const {
     return " --dump " + std::to_string(frame) + ":" + dumpPath(frame).string();
   }
   json dump(int frame) const { return json::parse(read(dumpPath(frame))); }
   static const json* object(const json& d, const std::string& path) {
-    for (const auto& o : d["objects"])
-      if (o["path"] == path) return &o;
-    return nullptr;
+    return sightline::support::findObject(d, path);
   }
   static json figureColor(const json& d, const std::string& path) {
     if (const json* o = object(d, path))
@@ -58,8 +41,6 @@ class StoreCharacterRunTest : public ::testing::Test {
     std::ofstream(file) << R"({"events": [)" << events << "]}";
     return " --input " + file.string();
   }
-
-  fs::path dir_;
 };
 
 TEST_F(StoreCharacterRunTest, TheCharacterBoughtAndSelectedInTheStoreIsThePlayer) {

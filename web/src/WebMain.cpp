@@ -46,6 +46,8 @@ struct WebGame {
   app::RunOptions options;
   app::Session session;
   std::unique_ptr<engine::SdlInput> input;
+  // The window's events reach `input` while this lives; it goes first, before `input`.
+  engine::Subscription windowEvents;
   std::unique_ptr<web::WebStorage> storage;
   std::chrono::steady_clock::time_point last = std::chrono::steady_clock::now();
   bool fixedStep = false;
@@ -175,7 +177,7 @@ int main(int argc, char** argv) {
 
   g->input = std::make_unique<engine::SdlInput>(engine::Input::of(e));
   g->input->followWindow(renderer.window().sdlWindow());
-  renderer.window().addEventListener(
+  g->windowEvents = renderer.window().addEventListener(
       [input = g->input.get()](const SDL_Event& event) { input->handle(event); });
   if (auto* audio = e.findService<engine::AudioSystem>()) {
     try {

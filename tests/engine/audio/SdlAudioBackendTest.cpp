@@ -1,6 +1,5 @@
 // The SDL mixer without a device: voices start from the top, loop, fade in and out instead of
 // clicking, follow the listener volume, resample, and rejoin the game's clock only on real drift.
-// The synthesized clips: lengths, levels, seamless loops, five different sounds.
 #include "engine/audio/SdlAudioBackend.h"
 
 #include <cmath>
@@ -10,7 +9,6 @@
 #include <gtest/gtest.h>
 
 #include "engine/audio/AudioClip.h"
-#include "engine/audio/SynthesizedClips.h"
 
 namespace engine {
 namespace {
@@ -124,61 +122,6 @@ TEST(SdlAudioBackendTest, MoreVoicesThanSlotsAreDroppedNotCrashed) {
     voices.push_back({i, clip.get(), 0.0, 1.0f, true, true});
   b.submit(voices, 1.0f);
   EXPECT_EQ(b.activeVoices(), SdlAudioBackend::kMaxVoices);
-}
-
-struct ClipCase {
-  const char* name;
-  std::shared_ptr<AudioClip> (*make)();
-  double minSeconds, maxSeconds;
-  bool loops;
-};
-
-class SynthesizedClip : public ::testing::TestWithParam<ClipCase> {};
-
-TEST_P(SynthesizedClip, HasItsLengthALevelThatDoesNotClipAndLoopsWithoutASeam) {
-  const auto clip = GetParam().make();
-  EXPECT_EQ(clip->name(), GetParam().name);
-  EXPECT_GE(clip->duration(), GetParam().minSeconds);
-  EXPECT_LE(clip->duration(), GetParam().maxSeconds);
-  const auto& s = clip->samples();
-  ASSERT_EQ(s.size(), static_cast<std::size_t>(std::lround(clip->duration() * clip->sampleRate())));
-  float peak = 0.0f;
-  double energy = 0.0;
-  for (float v : s) {
-    ASSERT_TRUE(std::isfinite(v));
-    peak = std::max(peak, std::abs(v));
-    energy += static_cast<double>(v) * static_cast<double>(v);
-  }
-  EXPECT_GT(peak, 0.3f);
-  EXPECT_LE(peak, 1.0f);
-  EXPECT_GT(std::sqrt(energy / static_cast<double>(s.size())), 0.02);  // not near silence
-  if (GetParam().loops) {
-    // The step from the last sample to the first is no bigger than steps inside the clip.
-    float biggest = 0.0f;
-    for (std::size_t i = 1; i < s.size(); ++i) biggest = std::max(biggest, std::abs(s[i] - s[i - 1]));
-    EXPECT_LE(std::abs(s.front() - s.back()), biggest);
-  } else {
-    EXPECT_LT(std::abs(s.back()), 0.01f);  // a one-shot fades out to silence
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Clips, SynthesizedClip,
-                         ::testing::Values(ClipCase{"MainMenuMusic", &synthesizeMenuMusic, 15, 30, true},
-                                           ClipCase{"GameplayMusic", &synthesizeGameplayMusic, 12, 30, true},
-                                           ClipCase{"ButtonClick", &synthesizeButtonClick, 0.03, 0.2, false},
-                                           ClipCase{"LevelFailed", &synthesizeLevelFailed, 1.5, 4, false},
-                                           ClipCase{"LevelComplete", &synthesizeLevelComplete, 1.5, 4,
-                                                    false}),
-                         [](const auto& param) { return std::string(param.param.name); });
-
-TEST(SynthesizedClips, RegisteringKeepsClipsAlreadyThere) {
-  AssetRegistry assets;
-  auto own = std::make_shared<AudioClip>(kButtonClickClip, 0.1);
-  assets.add(own);
-  registerSynthesizedClips(assets);
-  EXPECT_EQ(assets.find<AudioClip>(kButtonClickClip), own);
-  for (const char* n : {kMenuMusicClip, kGameplayMusicClip, kLevelFailedClip, kLevelCompleteClip})
-    EXPECT_TRUE(assets.find<AudioClip>(n)) << n;
 }
 
 }  // namespace

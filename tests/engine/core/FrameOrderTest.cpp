@@ -9,7 +9,14 @@ namespace {
 // Journals the frame hooks an engine system receives, as "<name>.<hook>".
 class RecordingSystem : public EngineSystem {
  public:
-  RecordingSystem(Journal& journal, std::string name) : journal_(journal), name_(std::move(name)) {}
+  RecordingSystem(Journal& journal, std::string name, SystemId id = SystemId::Watcher)
+      : journal_(journal), name_(std::move(name)), id_(id) {}
+  SystemId systemId() const override { return id_; }
+  bool holdsFrame() const override { return holding; }
+  void heldFrame(Engine& /*e*/, double realDelta) override {
+    journal_.add(name_ + ".held");
+    heldDeltas.push_back(realDelta);
+  }
   void processInput(Engine& /*e*/) override { journal_.add(name_ + ".input"); }
   void simulate(Engine& e, float fixedDelta) override {
     journal_.add(name_ + ".simulate");
@@ -26,11 +33,14 @@ class RecordingSystem : public EngineSystem {
 
   std::vector<float> simulateDeltas;
   std::vector<float> agentDeltas;
+  std::vector<double> heldDeltas;
   bool simulateSawFixedStep = true;
+  bool holding = false;
 
  private:
   Journal& journal_;
   std::string name_;
+  SystemId id_;
 };
 
 // A probe that also runs a routine every frame and offers an operation for delayed invocation.
@@ -92,13 +102,70 @@ TEST_F(FrameOrder, DrawingIsSkippedUnlessTheEngineDraws) {
   EXPECT_EQ(journal.count("sys.draw"), 1);
 }
 
-TEST_F(FrameOrder, SystemsReceiveEachHookInTheOrderTheyWereInstalled) {
+TEST_F(FrameOrder, SystemsOfOneRowReceiveEachHookInTheOrderTheyWereInstalled) {
   engine.emplaceService<RecordingSystem>(journal, "first");
   engine.emplaceService<RecordingSystem>(journal, "second");
   engine.step(0.02);
   EXPECT_EQ(journal.lines(), (Lines{"first.input", "second.input", "first.simulate", "second.simulate",
                                     "first.agents", "second.agents", "first.endFrame", "second.endFrame"}));
   EXPECT_NE(engine.findService<RecordingSystem>(), nullptr);
+}
+
+// Installed backwards; each runs only in the phases of its own rows, in the table's order.
+TEST_F(FrameOrder, TheFrameTableAndNotTheOrderOfInstallationOrdersTheSystems) {
+  engine.setDrawing(true);
+  engine.emplaceService<RecordingSystem>(journal, "scenes", SystemId::Scenes);
+  engine.emplaceService<RecordingSystem>(journal, "watcher", SystemId::Watcher);
+  engine.emplaceService<RecordingSystem>(journal, "ads", SystemId::Ads);
+  engine.emplaceService<RecordingSystem>(journal, "nav", SystemId::Navigation);
+  engine.emplaceService<RecordingSystem>(journal, "physics", SystemId::Physics);
+  engine.emplaceService<RecordingSystem>(journal, "input", SystemId::Input);
+  engine.step(0.02);
+  EXPECT_EQ(journal.lines(), (Lines{"input.input", "ads.input", "watcher.input", "physics.simulate",
+                                    "watcher.simulate", "nav.agents", "watcher.agents", "watcher.draw",
+                                    "ads.endFrame", "watcher.endFrame", "scenes.endFrame", "nav.endFrame"}));
+}
+
+TEST_F(FrameOrder, AHeldFrameRunsOnlyTheHeldRowsAndTheGameStandsStill) {
+  engine.setDrawing(true);
+  auto& ads = engine.emplaceService<RecordingSystem>(journal, "ads", SystemId::Ads);
+  auto& input = engine.emplaceService<RecordingSystem>(journal, "input", SystemId::Input);
+  engine.emplaceService<RecordingSystem>(journal, "physics", SystemId::Physics);
+  engine.emplaceService<RecordingSystem>(journal, "scenes", SystemId::Scenes);
+  SceneObject& a = engine.createObject("A");
+  Ticker& ticker = a.addComponent<Ticker>();
+  ticker.startRoutine(ticker.everyFrame());
+  frames(2);
+  const std::uint64_t frameCount = engine.time().frameCount();
+  const double time = engine.time().time();
+  journal.clear();
+
+  ads.holding = true;
+  SceneObject& doomed = engine.createObject("Doomed");
+  const Ref<SceneObject> doomedRef(&doomed);
+  engine.destroy(doomed);
+  journal.clear();
+  frames(3, 0.25);
+  EXPECT_FALSE(doomedRef) << "deferred destruction still runs at the end of a held frame";
+  // Once per held frame, in table order (the ads' two rows give one held hook), nothing else.
+  EXPECT_EQ(journal.ending(".held"),
+            (Lines{"input.held", "ads.held", "input.held", "ads.held", "input.held", "ads.held"}));
+  EXPECT_EQ(journal.count("A.update") + journal.count("A.routine") + journal.count("physics.simulate") +
+                journal.count("scenes.endFrame"),
+            0);
+  EXPECT_TRUE(engine.frameHeld());
+  EXPECT_EQ(ads.heldDeltas, (std::vector<double>{0.25, 0.25, 0.25}));
+  EXPECT_EQ(input.heldDeltas.size(), 3u);
+  EXPECT_EQ(engine.time().frameCount(), frameCount);
+  EXPECT_EQ(engine.time().time(), time);
+
+  ads.holding = false;
+  journal.clear();
+  frames(1);
+  EXPECT_FALSE(engine.frameHeld());
+  EXPECT_EQ(journal.count("A.update"), 1);
+  EXPECT_EQ(journal.count("A.routine"), 1);
+  EXPECT_EQ(journal.count("ads.held"), 0);
 }
 
 TEST_F(FrameOrder, ComponentsAreCalledInTheOrderTheyBecameReady) {

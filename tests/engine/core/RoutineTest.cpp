@@ -445,7 +445,7 @@ TEST_F(Routines, InvokingAnUnknownOperationLogsAnError) {
 
 TEST_F(Routines, AnExceptionInAFirstStepIsLoggedAndEndsOnlyThatRoutine) {
   EXPECT_FALSE(runner.startRoutine(runner.throwAfter(0)));
-  EXPECT_TRUE(engine.log().contains("routine on 'Lamp' failed: the lamp broke"));
+  EXPECT_TRUE(engine.log().contains("Runner.routine on 'Lamp' failed: the lamp broke"));
   EXPECT_FALSE(runner.localsAlive);
 }
 
@@ -457,7 +457,7 @@ TEST_F(Routines, AnExceptionInALaterStepIsLoggedAndTheFrameGoesOn) {
   int afterUpdates = 0;
   late.whenAfterUpdate = [&] { ++afterUpdates; };
   frames(4);
-  EXPECT_TRUE(engine.log().contains("routine on 'Lamp' failed: the lamp broke"));
+  EXPECT_TRUE(engine.log().contains("Runner.routine on 'Lamp' failed: the lamp broke"));
   EXPECT_FALSE(runner.localsAlive);
   EXPECT_EQ(other.steps, 5);
   EXPECT_EQ(afterUpdates, 4);

@@ -58,6 +58,31 @@ TEST_F(Transforms, MovingTheParentMovesTheChildAndBumpsItsChangeStamp) {
   EXPECT_GT(child.transform().changeStamp(), stamp);
 }
 
+// World values are cached per transform and refreshed from generations: a read between any two
+// changes anywhere up the chain must see the newest pose, and an untouched branch keeps its stamp.
+TEST_F(Transforms, CachedWorldValuesFollowEveryChangeUpTheChainAndOnlyThere) {
+  SceneObject& grandchild = engine.createObject("Grandchild", &child);
+  SceneObject& other = engine.createObject("Other");
+  grandchild.transform().setLocalPosition({0, 0, 1});
+  const Vec3 first = grandchild.transform().position();
+  const auto otherStamp = other.transform().changeStamp();
+
+  parent.transform().setLocalPosition({11, 2, 3});
+  EXPECT_TRUE(near(grandchild.transform().position(), first + Vec3(10, 0, 0)));
+  child.transform().setLocalPosition({0, 1, 0});  // in the parent's space: scaled by 2
+  EXPECT_TRUE(near(grandchild.transform().position(), first + Vec3(10, 2, 0)));
+  parent.transform().setLocalEulerAngles({0, 0, 0});
+  EXPECT_TRUE(near(grandchild.transform().position(), {11, 4, 5}));
+  EXPECT_TRUE(near(grandchild.transform().forward(), {0, 0, 1}));
+
+  const auto before = grandchild.transform().changeStamp();
+  EXPECT_EQ(grandchild.transform().changeStamp(), before) << "reading changes nothing";
+  grandchild.setParent(&other, false);
+  EXPECT_TRUE(near(grandchild.transform().position(), {0, 0, 1}));
+  EXPECT_NE(grandchild.transform().changeStamp(), before);
+  EXPECT_EQ(other.transform().changeStamp(), otherStamp) << "a child's move is not its parent's";
+}
+
 TEST_F(Transforms, WorldRotationComposesAndSettingItSolvesForTheLocalRotation) {
   child.transform().setLocalEulerAngles({0, 45, 0});
   EXPECT_TRUE(near(child.transform().eulerAngles(), {0, 135, 0}));

@@ -129,6 +129,63 @@ TEST_F(NavMeshBuild, EnablingOrDisablingAMarkerMakesTheMeshStale) {
   EXPECT_EQ(route.size(), 2u) << "the disabled wall no longer counts";
 }
 
+// Runs hooks in its per-frame and late callbacks.
+class FrameHooks : public Component {
+ public:
+  static constexpr const char* kTypeName = "FrameHooks";
+  static void describe(TypeBuilder<FrameHooks>& /*t*/) {}
+  std::function<void()> whenUpdate, whenAfterUpdate;
+  void update() override {
+    if (whenUpdate) whenUpdate();
+  }
+  void afterUpdate() override {
+    if (whenAfterUpdate) whenAfterUpdate();
+  }
+};
+
+TEST_F(NavMeshBuild, AMarkerToggledInsideAFrameIsRebuiltAtTheEndOfThatFrameNotInTheMiddle) {
+  floor();
+  SceneObject& w = wall({0, 1, 0}, {1, 2, 8});
+  NavAgent& agent = agentAt({-5, 0, 0});
+  frames(1);  // no mesh yet: the agents' step builds one at once
+  ASSERT_TRUE(nav->hasMesh());
+  const std::uint64_t walled = nav->lastBuild().key;
+
+  FrameHooks& hooks = engine.createObject("Hooks").addComponent<FrameHooks>();
+  bool staleInLate = false;
+  std::uint64_t keyInLate = 0;
+  hooks.whenUpdate = [&] {
+    w.setActive(false);
+    agent.setDestination({5, 0, 0});
+  };
+  hooks.whenAfterUpdate = [&] {
+    staleInLate = nav->dirty();
+    keyInLate = nav->lastBuild().key;
+  };
+  frames(1);
+  EXPECT_TRUE(staleInLate) << "the route request and the agents' step kept the mesh they had";
+  EXPECT_EQ(keyInLate, walled);
+  EXPECT_FALSE(nav->dirty());
+  EXPECT_NE(nav->lastBuild().key, walled);
+  std::vector<Vec3> route;
+  ASSERT_TRUE(nav->findPath({-5, 0, 0}, {5, 0, 0}, route));
+  EXPECT_EQ(route.size(), 2u) << "the wall is gone from the rebuilt mesh";
+  EXPECT_TRUE(agent.hasPath()) << "the agent keeps its destination on the new mesh";
+}
+
+TEST_F(NavMeshBuild, AStaleMeshWithoutAgentsWaitsForTheFirstAgent) {
+  // A menu: no markers, no agents. Its frames build nothing, so no empty geometry is reported.
+  frames(3);
+  EXPECT_TRUE(nav->lastBuild().error.empty()) << nav->lastBuild().error;
+  EXPECT_FALSE(engine.log().contains("navigation mesh: the geometry is empty"));
+  EXPECT_FALSE(nav->hasMesh());
+  floor();
+  agentAt({-5, 0, 0});
+  frames(1);
+  EXPECT_TRUE(nav->hasMesh()) << "the first agent's step builds the mesh";
+  EXPECT_FALSE(nav->dirty());
+}
+
 TEST_F(NavMeshBuild, BaseGeometryAndSourcesJoinTheMarkers) {
   NavGeometry base;
   // A floor of two triangles, its winding upward.

@@ -8,56 +8,20 @@
 #include <gtest/gtest.h>
 
 #include "PhysicsFixture.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-// Out of line, so the compiler never pairs a new-expression with the free() below.
-[[gnu::noinline]] void* allocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void release(void* p) noexcept {
-  std::free(p);
-}
+// Bullet's allocations, counted apart as well, to show that its hook is seen.
 std::atomic<long> bulletAllocations{0};
+bool countingBullet = false;
 void* bulletAllocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) bulletAllocations.fetch_add(1, std::memory_order_relaxed);
-  return allocate(size);
+  if (countingBullet) bulletAllocations.fetch_add(1, std::memory_order_relaxed);
+  return sightline::support::countedMalloc(size);
 }
 void bulletRelease(void* p) {
-  release(p);
+  sightline::support::countedFree(p);
 }
 }  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer hands out some blocks with its own operator new before ours can take over; they
-// come back here and reach free(). That pairing is deliberate in this program.
-extern "C" const char* __asan_default_options() {
-  return "alloc_dealloc_mismatch=0";
-}
-#endif
-
-void* operator new(std::size_t size) {
-  return allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return allocate(size);
-}
-void operator delete(void* p) noexcept {
-  release(p);
-}
-void operator delete[](void* p) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  release(p);
-}
 
 namespace engine::test {
 namespace {
@@ -127,21 +91,27 @@ TEST(SteadyAllocation, QueriesAndStepsWithContactsAllocateNothing) {
   for (int f = 0; f < 200; ++f) frame(f);  // two full laps: every buffer has grown to its size
   const int entersBefore = counter.enters;
 
-  allocations = 0;
-  counting = true;
-  for (int f = 200; f < 400; ++f) frame(f);
-  counting = false;
+  std::uint64_t allocations = 0;
+  {
+    sightline::support::CountedAllocations counted;
+    for (int f = 200; f < 400; ++f) frame(f);
+    allocations = counted.count();
+  }
 
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(allocations, 0u);
   EXPECT_GT(counter.enters, entersBefore) << "the walker kept crossing the zone while counted";
   EXPECT_GT(found, 0);
 
   // The count does see both kinds: a new collider allocates records (ours) and shapes (Bullet's).
-  counting = true;
-  place("Late", {0, 5, 0}).addComponent<BoxCollider>();
-  world.raycast({0, 10, 0}, {0, -1, 0});
-  counting = false;
-  EXPECT_GT(allocations.load(), bulletAllocations.load());
+  {
+    sightline::support::CountedAllocations counted;
+    countingBullet = true;
+    place("Late", {0, 5, 0}).addComponent<BoxCollider>();
+    world.raycast({0, 10, 0}, {0, -1, 0});
+    countingBullet = false;
+    allocations = counted.count();
+  }
+  EXPECT_GT(allocations, static_cast<std::uint64_t>(bulletAllocations.load()));
   EXPECT_GT(bulletAllocations.load(), 0);
   btAlignedAllocSetCustom(nullptr, nullptr);
 }

@@ -17,46 +17,7 @@
 #include "engine/ui/Slider.h"
 #include "engine/ui/Text.h"
 #include "engine/ui/UiSystem.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-[[gnu::noinline]] void* allocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void release(void* p) noexcept {
-  std::free(p);
-}
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// Blocks the sanitizer handed out before ours took over come back here and reach free().
-extern "C" const char* __asan_default_options() {
-  return "alloc_dealloc_mismatch=0";
-}
-#endif
-
-void* operator new(std::size_t size) {
-  return allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return allocate(size);
-}
-void operator delete(void* p) noexcept {
-  release(p);
-}
-void operator delete[](void* p) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  release(p);
-}
+#include "tests/support/CountingAllocator.h"
 
 namespace engine::test {
 namespace {
@@ -148,11 +109,12 @@ TEST_F(GlTest, SteadyDrawnFramesAllocateNothing) {
     engine_.step(kFrame);
   };
   for (int i = 0; i < 40; ++i) frame(i);  // every label, pose and buffer size seen once
-  allocations = 0;
-  counting = true;
-  for (int i = 40; i < 100; ++i) frame(i);
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  const std::uint64_t allocations = [&] {
+    sightline::support::CountedAllocations counted;
+    for (int i = 40; i < 100; ++i) frame(i);
+    return counted.count();
+  }();
+  EXPECT_EQ(allocations, 0u);
   EXPECT_GT(renderer_->stats().drawCalls, 20);
 }
 

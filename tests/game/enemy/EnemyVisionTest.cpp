@@ -9,49 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "EnemyFixture.h"
-
-// Heap allocations while `gCounting` is set; the view-mesh rebuild must make none once warm.
-namespace {
-std::atomic<bool> gCounting{false};
-std::atomic<long> gAllocations{0};
-
-// Out of line, so the compiler never pairs a new-expression with the free() below.
-[[gnu::noinline]] void* countedAllocate(std::size_t size) {
-  if (gCounting.load(std::memory_order_relaxed)) gAllocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void countedRelease(void* p) noexcept {
-  std::free(p);
-}
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer hands out some blocks with its own operator new before ours takes over; they come
-// back here and reach free(). That pairing is deliberate in this program.
-extern "C" const char* __asan_default_options() {
-  return "alloc_dealloc_mismatch=0";
-}
-#endif
-
-void* operator new(std::size_t size) {
-  return countedAllocate(size);
-}
-void* operator new[](std::size_t size) {
-  return countedAllocate(size);
-}
-void operator delete(void* p) noexcept {
-  countedRelease(p);
-}
-void operator delete[](void* p) noexcept {
-  countedRelease(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  countedRelease(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  countedRelease(p);
-}
+#include "tests/support/CountingAllocator.h"
 
 namespace game::testing {
 namespace {
@@ -301,13 +259,17 @@ TEST_F(EdgeTest, IterationsBracketTheEdgeWithAPointOnEachSide) {
 TEST_F(EdgeTest, RebuildingTheViewMeshEveryFrameLeavesTheHeapAlone) {
   startWithWall(6);
   for (int i = 0; i < 3; ++i) EnemyProbe::draw(*enemy);
-  gAllocations = 0;
-  gCounting = true;
-  { std::vector<int> probe(4); }  // the counter does count
-  ASSERT_EQ(gAllocations.exchange(0), 1);
-  for (int i = 0; i < 100; ++i) EnemyProbe::draw(*enemy);
-  gCounting = false;
-  EXPECT_EQ(gAllocations.load(), 0);
+  {
+    sightline::support::CountedAllocations counted;
+    { std::vector<int> probe(4); }
+    ASSERT_EQ(counted.count(), 1u) << "the counter does count";
+  }
+  const std::uint64_t allocations = [&] {
+    sightline::support::CountedAllocations counted;
+    for (int i = 0; i < 100; ++i) EnemyProbe::draw(*enemy);
+    return counted.count();
+  }();
+  EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(viewMesh().vertexCount(), 13u);
 }
 

@@ -9,50 +9,7 @@
 #include "GameplayFixture.h"
 #include "engine/anim/TimelinePlayer.h"
 #include "game/gameplay/TaskBar.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-// Out of line, so the compiler never pairs a new-expression with the free() below.
-[[gnu::noinline]] void* allocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void release(void* p) noexcept {
-  std::free(p);
-}
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer hands out some blocks with its own operator new before ours can take over; they
-// come back here and reach free(). That pairing is deliberate in this program, every other check
-// stays on.
-extern "C" const char* __asan_default_options() {
-  return "alloc_dealloc_mismatch=0";
-}
-#endif
-
-// Every allocation of this program goes through these while the test counts.
-void* operator new(std::size_t size) {
-  return allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return allocate(size);
-}
-void operator delete(void* p) noexcept {
-  release(p);
-}
-void operator delete[](void* p) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  release(p);
-}
+#include "tests/support/CountingAllocator.h"
 
 namespace game::testing {
 namespace {
@@ -79,10 +36,12 @@ TEST(SteadyFrames, RunningLevelAllocatesNothing) {
   task.Task();
   s.frames(10);  // buffers reach their steady size
 
-  counting = true;
-  s.frames(100);
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  const std::uint64_t allocations = [&] {
+    sightline::support::CountedAllocations counted;
+    s.frames(100);
+    return counted.count();
+  }();
+  EXPECT_EQ(allocations, 0u);
   EXPECT_TRUE(task.isLoading);
   EXPECT_TRUE(s.musicSource->isPlaying());
   EXPECT_NE(s.timerText->text, "");

@@ -1,9 +1,6 @@
 // A dressed character walking and a cone outline following a cone rebuilt every frame must not
-// touch the heap frame after frame. Counts every allocation this test program makes while set.
-#include <atomic>
+// touch the heap frame after frame. Counts every allocation this test program makes while counting.
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -16,48 +13,7 @@
 #include "engine/store/MemoryStore.h"
 #include "game/enemy/ConeOutline.h"
 #include "game/player/CharacterLook.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-
-// Out of line, so the compiler never pairs a new-expression with the free() below.
-[[gnu::noinline]] void* allocate(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size ? size : 1)) return p;
-  throw std::bad_alloc();
-}
-[[gnu::noinline]] void release(void* p) noexcept {
-  std::free(p);
-}
-}  // namespace
-
-#if defined(__SANITIZE_ADDRESS__)
-// The sanitizer hands out some blocks with its own operator new before ours can take over; they
-// come back here and reach free(). That pairing is deliberate in this program.
-extern "C" const char* __asan_default_options() {
-  return "alloc_dealloc_mismatch=0";
-}
-#endif
-
-void* operator new(std::size_t size) {
-  return allocate(size);
-}
-void* operator new[](std::size_t size) {
-  return allocate(size);
-}
-void operator delete(void* p) noexcept {
-  release(p);
-}
-void operator delete[](void* p) noexcept {
-  release(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-  release(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-  release(p);
-}
+#include "tests/support/CountingAllocator.h"
 
 namespace game {
 namespace {
@@ -104,13 +60,18 @@ TEST(LookSteadyFrames, AWalkingHatAndARebuiltConeOutlineAllocateNothing) {
   ASSERT_NE(walker.getComponent<CharacterLook>()->hat(), nullptr);
   ASSERT_GT(band.getComponent<ConeOutline>()->mesh()->vertexCount(), 0u);
 
-  allocations = 0;
-  counting = true;
-  { std::vector<int> probe(4); }  // the counter does count
-  ASSERT_EQ(allocations.exchange(0), 1);
-  for (int i = 0; i < 120; ++i) step();
-  counting = false;
-  EXPECT_EQ(allocations.load(), 0);
+  const std::uint64_t probed = [] {
+    sightline::support::CountedAllocations counted;
+    { std::vector<int> probe(4); }
+    return counted.count();
+  }();
+  ASSERT_EQ(probed, 1u) << "the counter does count";
+  const std::uint64_t allocations = [&] {
+    sightline::support::CountedAllocations counted;
+    for (int i = 0; i < 120; ++i) step();
+    return counted.count();
+  }();
+  EXPECT_EQ(allocations, 0u);
   EXPECT_EQ(band.getComponent<ConeOutline>()->mesh()->vertexCount(), 62u);
 }
 

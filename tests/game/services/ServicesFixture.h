@@ -88,9 +88,9 @@ class Services {
     for (int i = 0; i < n; ++i) e.step(kFrame);
   }
   void seconds(double s) { frames(static_cast<int>(s / kFrame + 0.5)); }
-  // Runs frames while a full-screen ad is up the way the app does: the game is held.
+  // Runs frames while a full-screen ad is up: the engine holds the game until it closes itself.
   void closeFullScreenAd() {
-    for (int i = 0; i < 10000 && ads->fullScreenAdShowing(); ++i) ads->advancePaused(kFrame);
+    for (int i = 0; i < 10000 && ads->fullScreenAdShowing(); ++i) e.step(kFrame);
   }
 
   int logCount(const std::string& fragment) const {

@@ -1,7 +1,7 @@
 // Sound synthesis: a few oscillators with envelopes, written into buffers. Music renders notes
 // into a loop buffer with wrap-around, so a note's tail that runs past the end sounds at the
 // start, and the loop point cannot be heard.
-#include "engine/audio/SynthesizedClips.h"
+#include "game/content/SynthesizedClips.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,10 @@
 #include <numbers>
 #include <vector>
 
-namespace engine {
+namespace game {
+
+using engine::AssetRegistry;
+using engine::AudioClip;
 
 namespace {
 
@@ -228,4 +231,4 @@ void registerSynthesizedClips(AssetRegistry& assets) {
   add(kLevelCompleteClip, &synthesizeLevelComplete);
 }
 
-}  // namespace engine
+}  // namespace game
