@@ -123,18 +123,12 @@ void Engine::keepAcrossLoads(SceneObject& object) {
 
 namespace {
 SceneObject* findInScene(const Scene& scene, std::string_view path) {
-  std::size_t start = 0;
-  SceneObject* current = nullptr;
-  while (start <= path.size()) {
-    const std::size_t slash = path.find('/', start);
-    const std::string_view part =
-        path.substr(start, slash == std::string_view::npos ? path.npos : slash - start);
-    current = current ? current->findChild(part) : scene.findRoot(part);
-    if (!current) return nullptr;
-    if (slash == std::string_view::npos) break;
-    start = slash + 1;
-  }
-  return current;
+  const std::size_t slash = path.find('/');
+  SceneObject* root = scene.findRoot(path.substr(0, slash));
+  if (!root || slash == std::string_view::npos) return root;
+  // "Root/" names a child with an empty name, as every other step of a path would.
+  const std::string_view rest = path.substr(slash + 1);
+  return rest.empty() ? root->findChild(rest) : root->findDescendant(rest);
 }
 
 void collect(SceneObject& object, std::vector<SceneObject*>& out) {

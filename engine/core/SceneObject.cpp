@@ -114,6 +114,16 @@ SceneObject* SceneObject::findChild(std::string_view name) const {
   return nullptr;
 }
 
+SceneObject* SceneObject::findDescendant(std::string_view path) {
+  SceneObject* current = this;
+  while (current && !path.empty()) {
+    const std::size_t slash = path.find('/');
+    current = current->findChild(path.substr(0, slash));
+    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
+  }
+  return current;
+}
+
 std::string SceneObject::path() const {
   std::string result = name_;
   for (const SceneObject* p = parent_; p; p = p->parent_) result = p->name_ + "/" + result;

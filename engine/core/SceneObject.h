@@ -51,6 +51,9 @@ class SceneObject : public Trackable {
     return index < children_.size() ? children_[index].get() : nullptr;
   }
   SceneObject* findChild(std::string_view name) const;
+  // The descendant at a slash-separated path of child names below this object
+  // ("Safe/CoinRow/Reward"); null when a step is missing. An empty path is this object.
+  SceneObject* findDescendant(std::string_view path);
   // Slash-separated path from the root of its scene, e.g. "Canvas/Pause/Resume".
   std::string path() const;
 

@@ -394,22 +394,13 @@ std::string minutesSeconds(float seconds) {
   return out;
 }
 
-engine::SceneObject* findPath(engine::SceneObject* root, std::string_view path) {
-  while (root && !path.empty()) {
-    const auto slash = path.find('/');
-    root = root->findChild(path.substr(0, slash));
-    path = slash == std::string_view::npos ? std::string_view() : path.substr(slash + 1);
-  }
-  return root;
-}
-
 template <class T>
 void findComponent(engine::Ref<T>& field, engine::SceneObject* root, std::string_view path) {
   if (field) return;
-  if (engine::SceneObject* o = findPath(root, path)) field = o->getComponent<T>();
+  if (engine::SceneObject* o = root->findDescendant(path)) field = o->getComponent<T>();
 }
 void findObject(engine::Ref<engine::SceneObject>& field, engine::SceneObject* root, std::string_view path) {
-  if (!field) field = findPath(root, path);
+  if (!field) field = root->findDescendant(path);
 }
 }  // namespace
 

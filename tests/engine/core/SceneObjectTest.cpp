@@ -41,6 +41,9 @@ TEST_F(SceneObjects, PathsNameTheChainFromTheRootAndFindFollowsThem) {
   EXPECT_EQ(canvas.findChild("Pause"), &pause);
   EXPECT_EQ(canvas.child(0), &pause);
   EXPECT_EQ(canvas.child(1), nullptr);
+  EXPECT_EQ(canvas.findDescendant("Pause/Resume"), &resume);
+  EXPECT_EQ(canvas.findDescendant(""), &canvas);
+  EXPECT_EQ(canvas.findDescendant("Resume"), nullptr) << "below the object, one child at a time";
 }
 
 TEST_F(SceneObjects, FindLooksInTheActiveSceneBeforeThePersistentOne) {
