@@ -50,26 +50,123 @@ float Input::deviceAxis(std::string_view name) const {
   return clampAxis(value);
 }
 
+const char* touchPhaseName(TouchPhase phase) {
+  switch (phase) {
+    case TouchPhase::Began: return "began";
+    case TouchPhase::Moved: return "moved";
+    case TouchPhase::Stationary: return "stationary";
+    case TouchPhase::Ended: return "ended";
+    case TouchPhase::Cancelled: return "cancelled";
+  }
+  return "?";
+}
+
+void Input::enqueue(Event event) {
+  queue_.push_back(std::move(event));
+}
+
 void Input::queueKey(Key key, bool down) {
-  queue_.push_back({Event::Kind::Key, key, 0, down, {}, 0.0f, {}});
+  enqueue({Event::Kind::Key, key, 0, down, {}, 0.0f, {}});
 }
 void Input::queueMouseButton(int button, bool down) {
-  if (valid(button)) queue_.push_back({Event::Kind::Mouse, Key::Escape, button, down, {}, 0.0f, {}});
+  if (valid(button)) enqueue({Event::Kind::Mouse, Key::Escape, button, down, {}, 0.0f, {}});
 }
 void Input::queuePointer(Vec2 position) {
-  queue_.push_back({Event::Kind::Pointer, Key::Escape, 0, false, position, 0.0f, {}});
+  enqueue({Event::Kind::Pointer, Key::Escape, 0, false, position, 0.0f, {}});
+}
+void Input::queueTouch(int id, TouchPhase phase, Vec2 position) {
+  if (id < 0) return;
+  enqueue({Event::Kind::Touch, Key::Escape, id, false, position, 0.0f, {}, phase});
 }
 void Input::queueMouseDelta(Vec2 delta) {
-  queue_.push_back({Event::Kind::MouseDelta, Key::Escape, 0, false, delta, 0.0f, {}});
+  enqueue({Event::Kind::MouseDelta, Key::Escape, 0, false, delta, 0.0f, {}});
 }
 void Input::queueScroll(float amount) {
-  queue_.push_back({Event::Kind::Scroll, Key::Escape, 0, false, {}, amount, {}});
+  enqueue({Event::Kind::Scroll, Key::Escape, 0, false, {}, amount, {}});
 }
 void Input::queueDeviceAxis(std::string_view name, float value) {
-  queue_.push_back({Event::Kind::Axis, Key::Escape, 0, false, {}, value, std::string(name)});
+  enqueue({Event::Kind::Axis, Key::Escape, 0, false, {}, value, std::string(name)});
 }
 void Input::queueClick(std::string path) {
-  queue_.push_back({Event::Kind::Click, Key::Escape, 0, false, {}, 0.0f, std::move(path)});
+  enqueue({Event::Kind::Click, Key::Escape, 0, false, {}, 0.0f, std::move(path)});
+}
+
+const Touch* Input::findTouch(int id) const {
+  for (std::size_t i = 0; i < touchCount_; ++i)
+    if (touches_[i].touch.id == id) return &touches_[i].touch;
+  return nullptr;
+}
+
+Input::TouchSlot* Input::slotOf(int id) {
+  for (std::size_t i = 0; i < touchCount_; ++i)
+    if (touches_[i].touch.id == id) return &touches_[i];
+  return nullptr;
+}
+
+void Input::startTouchFrame() {
+  // Lifted pointers had their last frame; the rest start this one where the last one left them.
+  std::size_t kept = 0;
+  for (std::size_t i = 0; i < touchCount_; ++i) {
+    if (!touches_[i].touch.held()) continue;
+    TouchSlot& slot = touches_[kept++];
+    slot = touches_[i];
+    slot.touch.began = false;
+    slot.touch.phase = TouchPhase::Stationary;
+    slot.touch.delta = Vec2(0.0f);
+    slot.before = slot.touch.position;
+  }
+  touchCount_ = kept;
+}
+
+void Input::pressPointer(int id, Vec2 at) {
+  if (TouchSlot* slot = slotOf(id)) {
+    slot->touch.position = at;
+    if (slot->touch.held()) return;
+    // Lifted and pressed again within one frame: one listing, down again.
+    slot->touch.phase = TouchPhase::Began;
+    slot->touch.began = true;
+    return;
+  }
+  if (touchCount_ == kMaxTouches) return;
+  TouchSlot& slot = touches_[touchCount_++];
+  slot.touch = Touch{id, at, Vec2(0.0f), TouchPhase::Began, true};
+  slot.before = at;
+}
+
+void Input::movePointer(int id, Vec2 to) {
+  if (TouchSlot* slot = slotOf(id); slot && slot->touch.held()) slot->touch.position = to;
+}
+
+void Input::liftPointer(int id, Vec2 at, bool cancelled) {
+  TouchSlot* slot = slotOf(id);
+  if (!slot || !slot->touch.held()) return;
+  if (!cancelled) slot->touch.position = at;
+  slot->touch.phase = cancelled ? TouchPhase::Cancelled : TouchPhase::Ended;
+}
+
+void Input::applyPrimaryButton(bool down, bool cancelled) {
+  if (down && !mouseHeld_[0]) mouseDown_[0] = true;
+  if (!down && mouseHeld_[0]) mouseUp_[0] = true;
+  mouseHeld_[0] = down;
+  if (down)
+    pressPointer(kPrimaryPointer, pointer_);
+  else
+    liftPointer(kPrimaryPointer, pointer_, cancelled);
+}
+
+void Input::finishTouchFrame() {
+  for (std::size_t i = 0; i < touchCount_; ++i) {
+    TouchSlot& slot = touches_[i];
+    Touch& t = slot.touch;
+    // The primary pointer is where the mouse ended the frame, as pointerPosition() reads.
+    if (t.id == kPrimaryPointer) t.position = pointer_;
+    if (t.began) {
+      t.delta = Vec2(0.0f);
+      continue;
+    }
+    t.delta = t.position - slot.before;
+    if (t.held()) t.phase = t.delta == Vec2(0.0f) ? TouchPhase::Stationary : TouchPhase::Moved;
+  }
 }
 
 void Input::setJoystick(bool active, Vec2 value) {
@@ -117,6 +214,7 @@ void Input::processInput(Engine& engine) {
   mouseDelta_ = Vec2(0.0f);
   scroll_ = 0.0f;
   clicks_.clear();
+  startTouchFrame();
   for (const Event& e : queue_) {
     switch (e.kind) {
       case Event::Kind::Key: {
@@ -128,12 +226,38 @@ void Input::processInput(Engine& engine) {
       }
       case Event::Kind::Mouse: {
         const auto b = static_cast<std::size_t>(e.button);
+        if (b == 0) {
+          applyPrimaryButton(e.down, false);
+          break;
+        }
         if (e.down && !mouseHeld_[b]) mouseDown_[b] = true;
         if (!e.down && mouseHeld_[b]) mouseUp_[b] = true;
         mouseHeld_[b] = e.down;
         break;
       }
-      case Event::Kind::Pointer: pointer_ = e.vec; break;
+      case Event::Kind::Pointer:
+        pointer_ = e.vec;
+        movePointer(kPrimaryPointer, e.vec);
+        break;
+      case Event::Kind::Touch: {
+        const bool press = e.phase == TouchPhase::Began;
+        const bool lift = e.phase == TouchPhase::Ended || e.phase == TouchPhase::Cancelled;
+        // A cancelled pointer goes away where it was.
+        if (e.button == kPrimaryPointer) {
+          if (e.phase != TouchPhase::Cancelled) pointer_ = e.vec;
+          if (press || lift)
+            applyPrimaryButton(press, e.phase == TouchPhase::Cancelled);
+          else
+            movePointer(kPrimaryPointer, e.vec);
+        } else if (press) {
+          pressPointer(e.button, e.vec);
+        } else if (lift) {
+          liftPointer(e.button, e.vec, e.phase == TouchPhase::Cancelled);
+        } else {
+          movePointer(e.button, e.vec);
+        }
+        break;
+      }
       case Event::Kind::MouseDelta: mouseDelta_ += e.vec; break;
       case Event::Kind::Scroll: scroll_ += e.value; break;
       case Event::Kind::Axis: deviceAxes_[e.text] = clampAxis(e.value); break;
@@ -141,6 +265,7 @@ void Input::processInput(Engine& engine) {
     }
   }
   queue_.clear();
+  finishTouchFrame();
   // Scripted clicks name their object; they reach it in the input step, before any start pass.
   for (const std::string& path : clicks_) deliverClick(engine, path);
   listeners_.emit(*this);
