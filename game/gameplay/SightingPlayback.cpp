@@ -67,7 +67,8 @@ void strip(const std::vector<Vec3>& points, float width, std::vector<Vec3>& vert
     triangles.insert(triangles.end(), {2 * i, 2 * i + 2, 2 * i + 1, 2 * i + 1, 2 * i + 2, 2 * i + 3});
 }
 
-void setMesh(engine::Mesh& mesh, const std::vector<Vec3>& vertices, const std::vector<std::uint32_t>& triangles) {
+void setMesh(engine::Mesh& mesh, const std::vector<Vec3>& vertices,
+             const std::vector<std::uint32_t>& triangles) {
   mesh.clear();
   mesh.setVertices(vertices);
   mesh.setTriangles(std::span<const std::uint32_t>(triangles));
@@ -78,10 +79,11 @@ void setMesh(engine::Mesh& mesh, const std::vector<Vec3>& vertices, const std::v
 // still scenery, which the stage copies.
 bool moves(const engine::SceneObject& o) {
   for (const engine::SceneObject* at = &o; at; at = at->parent()) {
-    if (at->getComponent<Enemy>() || at->getComponent<engine::NavAgent>() || at->getComponent<PlayerController>() ||
-        at->getComponent<DummyPlayer>() || at->getComponent<engine::Figure>() ||
-        at->getComponent<engine::Camera>() || at->getComponent<ParticleShow>() ||
-        at->getComponent<engine::ParticleEffect>() || at->getComponent<SightingPlayback>())
+    if (at->getComponent<Enemy>() || at->getComponent<engine::NavAgent>() ||
+        at->getComponent<PlayerController>() || at->getComponent<DummyPlayer>() ||
+        at->getComponent<engine::Figure>() || at->getComponent<engine::Camera>() ||
+        at->getComponent<ParticleShow>() || at->getComponent<engine::ParticleEffect>() ||
+        at->getComponent<SightingPlayback>())
       return true;
   }
   return false;
@@ -172,7 +174,8 @@ void SightingPlayback::buildStage(const SightingRecorder& rec) {
   const auto& seen = rec.sighting();
   sightTime_ = seen.time;
   first_ = 0;
-  while (first_ + 1 < rec.sampleCount() && rec.sample(first_).time < sightTime_ - static_cast<double>(seconds))
+  while (first_ + 1 < rec.sampleCount() &&
+         rec.sample(first_).time < sightTime_ - static_cast<double>(seconds))
     ++first_;
   startTime_ = rec.sample(first_).time;
 
@@ -205,8 +208,8 @@ void SightingPlayback::buildStage(const SightingRecorder& rec) {
   trail_ = &addStrip(stageChild("Trail"), trailMesh_, trailColor, false);
   sightEdge_ = &addStrip(stageChild("SightEdge"), sightEdgeMesh_, sightEdgeColor, false);
   sightLine_ = &addStrip(stageChild("SightLine"), sightMesh_, sightColor, false);
-  sightEdge_->setEnabled(false);
-  sightLine_->setEnabled(false);
+  sightEdge_->object().setActive(false);
+  sightLine_->object().setActive(false);
 
   // Each guard: its figure and its cone, in the colours the level gave them.
   guards_.clear();
@@ -290,7 +293,8 @@ void SightingPlayback::frame(const Vec3& centre, const Vec3& halfSize) {
   // is framed in the band between them.
   constexpr float kBandTop = 0.74f, kBandBottom = 0.09f;
   const float band = kBandTop - kBandBottom;
-  const float height = std::clamp(std::max(halfSize.z / (tv * band), halfSize.x / (tv * aspect * 0.92f)), 8.0f, 90.0f);
+  const float height =
+      std::clamp(std::max(halfSize.z / (tv * band), halfSize.x / (tv * aspect * 0.92f)), 8.0f, 90.0f);
   // Screen up is +Z from above; the band's middle sits below the screen's.
   const float shift = (1.0f - (kBandTop + kBandBottom)) * height * tv;
   engine::SceneObject& eye = stageChild("Camera");
@@ -305,7 +309,8 @@ void SightingPlayback::frame(const Vec3& centre, const Vec3& halfSize) {
   camera.priority = 1000;
 }
 
-void SightingPlayback::buildCone(const Vec3& eye, float yaw, float radius, float angle, const GuardView& view) {
+void SightingPlayback::buildCone(const Vec3& eye, float yaw, float radius, float angle,
+                                 const GuardView& view) {
   const int steps = std::max(8, static_cast<int>(std::ceil(angle * view.meshResolution)));
   fan_.clear();
   fan_.push_back(Vec3(eye.x, kConeY, eye.z));
@@ -337,12 +342,14 @@ void SightingPlayback::show(double time) {
   while (k < lastIndex && rec->sample(k + 1).time <= time) ++k;
   const std::size_t next = std::min(k + 1, lastIndex);
   const double span = rec->sample(next).time - rec->sample(k).time;
-  const float u = span > 0.0 ? static_cast<float>(std::clamp((time - rec->sample(k).time) / span, 0.0, 1.0)) : 0.0f;
+  const float u =
+      span > 0.0 ? static_cast<float>(std::clamp((time - rec->sample(k).time) / span, 0.0, 1.0)) : 0.0f;
 
   const Vec3 you = glm::mix(rec->sample(k).player, rec->sample(next).player, u);
   if (engine::SceneObject* p = playerFigure_.get()) {
     p->transform().setLocalPosition(you);
-    p->transform().setLocalEulerAngles(Vec3(0.0f, lerpAngle(rec->sample(k).playerYaw, rec->sample(next).playerYaw, u), 0.0f));
+    p->transform().setLocalEulerAngles(
+        Vec3(0.0f, lerpAngle(rec->sample(k).playerYaw, rec->sample(next).playerYaw, u), 0.0f));
   }
 
   for (std::size_t g = 0; g < guards_.size(); ++g) {
@@ -363,14 +370,15 @@ void SightingPlayback::show(double time) {
 
   // The path walked up to now.
   points_.clear();
-  for (std::size_t i = first_; i <= k; ++i) points_.push_back(Vec3(rec->sample(i).player.x, kTrailY, rec->sample(i).player.z));
+  for (std::size_t i = first_; i <= k; ++i)
+    points_.push_back(Vec3(rec->sample(i).player.x, kTrailY, rec->sample(i).player.z));
   points_.push_back(Vec3(you.x, kTrailY, you.z));
   strip(points_, kTrailWidth, vertices_, triangles_);
   if (trailMesh_) setMesh(*trailMesh_, vertices_, triangles_);
 
   // Frozen on the sighting: the line from the guard's eye to the player, edged in white.
-  if (sightLine_) sightLine_->setEnabled(frozen_);
-  if (sightEdge_) sightEdge_->setEnabled(frozen_);
+  if (sightLine_) sightLine_->object().setActive(frozen_);
+  if (sightEdge_) sightEdge_->object().setActive(frozen_);
   if (frozen_ && sightMesh_ && sightEdgeMesh_) {
     const auto& s = rec->sighting();
     points_.clear();

@@ -88,8 +88,8 @@ class SightingPlayback : public engine::Component {
   void show(double time);
   void buildCone(const engine::Vec3& eye, float yaw, float radius, float angle, const GuardView& view);
   engine::SceneObject& stageChild(const std::string& name);
-  engine::MeshRenderer& addStrip(engine::SceneObject& o, std::shared_ptr<engine::Mesh>& mesh, engine::Color color,
-                                 bool transparent);
+  engine::MeshRenderer& addStrip(engine::SceneObject& o, std::shared_ptr<engine::Mesh>& mesh,
+                                 engine::Color color, bool transparent);
 
   engine::Ref<engine::SceneObject> stage_;
   engine::Ref<engine::SceneObject> playerFigure_;

@@ -24,7 +24,14 @@ float yawOf(const engine::Transform& t) {
 engine::Ref<SightingRecorder> SightingRecorder::instance;
 
 void SightingRecorder::describe(engine::TypeBuilder<SightingRecorder>& t) {
-  t.field("keepSeconds", &SightingRecorder::keepSeconds).field("sampleInterval", &SightingRecorder::sampleInterval);
+  using R = SightingRecorder;
+  t.field("keepSeconds", &R::keepSeconds)
+      .field("sampleInterval", &R::sampleInterval)
+      .field("seen", &R::seen_)
+      .field("seenBy", &R::seenBy_)
+      .field("seenFrom", &R::seenFrom_)
+      .field("seenPlayerAt", &R::seenPlayerAt_)
+      .field("seenFrame", &R::seenFrame_);
 }
 
 std::size_t SightingRecorder::capacityFor(float keep, float interval) {
@@ -39,7 +46,8 @@ std::size_t SightingRecorder::bytesFor(std::size_t samples, std::size_t guards) 
 
 std::size_t SightingRecorder::bytesReserved() const {
   return samples_.capacity() * sizeof(Sample) + poses_.capacity() * sizeof(GuardPose) +
-         (last_.capacity() + now_.capacity()) * sizeof(GuardPose) + guards_.capacity() * sizeof(engine::Ref<Enemy>);
+         (last_.capacity() + now_.capacity()) * sizeof(GuardPose) +
+         guards_.capacity() * sizeof(engine::Ref<Enemy>);
 }
 
 engine::SceneObject* SightingRecorder::guard(std::size_t g) const {
@@ -68,6 +76,9 @@ void SightingRecorder::beginLevel(LevelModel_Handler& level) {
   count_ = 0;
   haveLast_ = false;
   sighting_ = {};
+  seen_ = false;
+  seenBy_.reset();
+  seenFrame_ = -1;
 }
 
 void SightingRecorder::readGuards(std::vector<GuardPose>& into) const {
@@ -120,8 +131,14 @@ void SightingRecorder::afterUpdate() {
     const Enemy* e = guards_[g].get();
     if (!e || !e->isDetected) continue;
     const GuardPose& looked = haveLast_ ? last_[g] : now_[g];
-    sighting_ = {true, g, looked.position, player->transform().position(), engine().time().frameCount(), time};
+    sighting_ = {true, g, looked.position, player->transform().position(), engine().time().frameCount(),
+                 time};
     push(time, sighting_.player, yawOf(player->transform()), haveLast_ ? last_ : now_);
+    seen_ = true;
+    seenBy_ = &e->object();
+    seenFrom_ = sighting_.eye;
+    seenPlayerAt_ = sighting_.player;
+    seenFrame_ = static_cast<std::int64_t>(sighting_.frame);
     engine().log().info("SightingRecorder: '" + e->object().path() + "' saw the player at frame " +
                         std::to_string(sighting_.frame) + "; " + std::to_string(count_) + " samples kept");
     return;

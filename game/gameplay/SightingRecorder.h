@@ -73,7 +73,9 @@ class SightingRecorder : public engine::Component {
   std::size_t sampleCount() const { return count_; }
   std::size_t capacity() const { return samples_.size(); }
   const Sample& sample(std::size_t i) const { return samples_[slot(i)]; }
-  const GuardPose& guardPose(std::size_t i, std::size_t g) const { return poses_[slot(i) * guards_.size() + g]; }
+  const GuardPose& guardPose(std::size_t i, std::size_t g) const {
+    return poses_[slot(i) * guards_.size() + g];
+  }
   const Sighting& sighting() const { return sighting_; }
   // Bytes held by the ring's buffers.
   std::size_t bytesReserved() const;
@@ -97,6 +99,12 @@ class SightingRecorder : public engine::Component {
   double lastSampleTime_ = 0.0;
   bool haveLast_ = false;
   Sighting sighting_;
+  // The sighting again, as state dumps show it.
+  bool seen_ = false;
+  engine::Ref<engine::SceneObject> seenBy_;
+  engine::Vec3 seenFrom_{0.0f};
+  engine::Vec3 seenPlayerAt_{0.0f};
+  std::int64_t seenFrame_ = -1;
 };
 
 }  // namespace game
