@@ -73,7 +73,9 @@ json caughtWalk() {
     {"frame": 12, "axis": "Vertical", "value": 1},
     {"frame": 150, "axis": "Vertical", "value": 0}])");
 }
-json click(int frame, const std::string& path) { return {{"frame", frame}, {"click", path}}; }
+json click(int frame, const std::string& path) {
+  return {{"frame", frame}, {"click", path}};
+}
 
 // Where a point of the level lands in the picture, seen through the stage's camera looking
 // straight down (screen up is +Z, right is +X); rows from the top.
@@ -156,10 +158,12 @@ TEST_F(SightingPlaybackRunTest, ACaughtPlayerSeesHowAndTheFailedDialogComesBackW
   ASSERT_GT(picture.width, 0);
   const json camera = frozen["SightingStage/Camera"];
   const double stageY = frozen["SightingStage"]["position"][1];
-  const Projection view{camera["position"][0], camera["position"][2],
+  const Projection view{camera["position"][0],
+                        camera["position"][2],
                         camera["position"][1].get<double>() - stageY,
                         std::tan(fields(camera, "Camera")["fieldOfView"].get<double>() * 0.5 * M_PI / 180.0),
-                        static_cast<double>(picture.width), static_cast<double>(picture.height)};
+                        static_cast<double>(picture.width),
+                        static_cast<double>(picture.height)};
   const auto red = [](int r, int g, int b) { return r > 215 && g < 70 && b < 80; };
   const auto yellow = [](int r, int g, int b) { return r > 215 && g > 170 && b < 120; };
   EXPECT_TRUE(near(picture, view.pixel((ex + px) / 2, (ez + pz) / 2), 4, red)) << "the line of sight";
@@ -170,9 +174,11 @@ TEST_F(SightingPlaybackRunTest, ACaughtPlayerSeesHowAndTheFailedDialogComesBackW
   const double side = std::remainder(toYou - yaw, 2.0 * M_PI) > 0 ? -1.0 : 1.0;
   const double inside = yaw + side * 10.0 * M_PI / 180.0;
   const double reach = 0.5 * fields(frozen["Level0/Guards/Guard1"], "Enemy")["viewRadius"].get<double>();
-  EXPECT_TRUE(near(picture, view.pixel(ex + std::sin(inside) * reach, ez + std::cos(inside) * reach), 4, yellow))
+  EXPECT_TRUE(
+      near(picture, view.pixel(ex + std::sin(inside) * reach, ez + std::cos(inside) * reach), 4, yellow))
       << "the guard's cone";
-  EXPECT_FALSE(near(picture, view.pixel(ex + std::sin(inside) * reach, ez + std::cos(inside) * reach), 4, red));
+  EXPECT_FALSE(
+      near(picture, view.pixel(ex + std::sin(inside) * reach, ez + std::cos(inside) * reach), 4, red));
 
   // Closed: the failed dialog as it was, the level exactly where it stood when the playback
   // opened, the stage gone and the dialog's pace back.
@@ -273,6 +279,7 @@ TEST_P(SightingPlaybackLayoutTest, TheCloseButtonIsClearOfTheBannerAndTheNotch) 
             "Nothing was recorded for this level");
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, SightingPlaybackLayoutTest, ::testing::Values("phone", "notch", "desktop"));
+INSTANTIATE_TEST_SUITE_P(Profiles, SightingPlaybackLayoutTest,
+                         ::testing::Values("phone", "notch", "desktop"));
 
 }  // namespace
