@@ -1,6 +1,8 @@
 // The ring behind "How you were seen": it keeps at least its seconds of game time whatever the
 // frame rate, allocates nothing frame after frame, adds nothing while the level is held, and
 // stops on a sighting with the guard's pose from before the guard turned.
+#include "game/gameplay/SightingRecorder.h"
+
 #include <cmath>
 #include <vector>
 
@@ -8,7 +10,6 @@
 
 #include "GameplayFixture.h"
 #include "game/enemy/Enemy.h"
-#include "game/gameplay/SightingRecorder.h"
 #include "tests/support/CountingAllocator.h"
 
 namespace game::testing {
@@ -83,9 +84,11 @@ TEST_P(SightingRecorderRates, TheRingKeepsItsSecondsAndAFrameAllocatesNothing) {
   const double newest = rec.sample(capacity - 1).time, oldest = rec.sample(0).time;
   EXPECT_GE(newest - oldest, static_cast<double>(rec.keepSeconds)) << "it holds at least its seconds";
   for (std::size_t i = 1; i < capacity; ++i)
-    ASSERT_GE(rec.sample(i).time - rec.sample(i - 1).time, static_cast<double>(rec.sampleInterval) * 0.999) << i;
+    ASSERT_GE(rec.sample(i).time - rec.sample(i - 1).time, static_cast<double>(rec.sampleInterval) * 0.999)
+        << i;
   // A sample is how its frame ended (at a high frame rate not every frame takes one).
-  for (int i = 0; i < 10 && rec.sample(capacity - 1).frame != level.s.e.time().frameCount(); ++i) level.frames(1, dt);
+  for (int i = 0; i < 10 && rec.sample(capacity - 1).frame != level.s.e.time().frameCount(); ++i)
+    level.frames(1, dt);
   ASSERT_EQ(rec.sample(capacity - 1).frame, level.s.e.time().frameCount());
   const auto& last = rec.sample(capacity - 1);
   EXPECT_EQ(last.player, level.player->transform().position());
@@ -98,7 +101,8 @@ TEST_P(SightingRecorderRates, TheRingKeepsItsSecondsAndAFrameAllocatesNothing) {
   EXPECT_FALSE(rec.sighting().happened);
 }
 
-INSTANTIATE_TEST_SUITE_P(FrameTimes, SightingRecorderRates, ::testing::Values(1.0 / 30.0, 1.0 / 60.0, 1.0 / 144.0));
+INSTANTIATE_TEST_SUITE_P(FrameTimes, SightingRecorderRates,
+                         ::testing::Values(1.0 / 30.0, 1.0 / 60.0, 1.0 / 144.0));
 
 TEST(SightingRecorder, AHeldLevelAddsNothing) {
   RecordedLevel level;
