@@ -42,8 +42,8 @@ class SightingPlayback : public engine::Component {
   engine::Ref<engine::Text> caption;
   float seconds = 4.0f;  // game time shown before the sighting
   float speed = 0.5f;    // game seconds per real second
-  std::string playingText = "The moments before you were seen, at half speed";
-  std::string seenText = "Seen! The red line is the guard's line of sight";
+  std::string playingText = "Before you were seen, at half speed";
+  std::string seenText = "Seen! The red line is what the guard saw";
   std::string emptyText = "Nothing was recorded for this level";
   engine::Color sightColor{1.0f, 0.08f, 0.12f, 1.0f};
   engine::Color sightEdgeColor{1.0f, 1.0f, 1.0f, 1.0f};

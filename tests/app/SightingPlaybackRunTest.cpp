@@ -136,13 +136,13 @@ TEST_F(SightingPlaybackRunTest, ACaughtPlayerSeesHowAndTheFailedDialogComesBackW
   EXPECT_FALSE(fields(playing[kPlayback], "SightingPlayback")["frozen"].get<bool>()) << "still playing";
   EXPECT_FALSE(active(playing, "SightingStage/SightLine")) << "the line of sight waits for the sighting";
   EXPECT_EQ(fields(playing["Canvas/SeenPlayback/Safe/Bar/Caption"], "Text")["text"],
-            "The moments before you were seen, at half speed");
+            "Before you were seen, at half speed");
 
   // Frozen on the sighting: the guard stands where it looked from, the player where he was seen.
   Dump frozen = dump(kFrozen);
   ASSERT_TRUE(fields(frozen[kPlayback], "SightingPlayback")["frozen"].get<bool>());
   EXPECT_EQ(fields(frozen["Canvas/SeenPlayback/Safe/Bar/Caption"], "Text")["text"],
-            "Seen! The red line is the guard's line of sight");
+            "Seen! The red line is what the guard saw");
   const json eye = rec["seenFrom"], you = rec["seenPlayerAt"];
   const json guardOnStage = frozen["SightingStage/Guard1"]["position"];
   const json youOnStage = frozen["SightingStage/Player"]["position"];
@@ -243,11 +243,11 @@ TEST_F(SightingPlaybackRunTest, ALevelLostToItsClockHasNoPlayback) {
   EXPECT_FALSE(fields(d["Canvas"], "SightingRecorder")["seen"].get<bool>());
 }
 
-// The playback's close button on every device profile: clear of the banner's strip at the bottom
+// The failed dialog's button and the playback's close button on every device profile: clear of the banner's strip at the bottom
 // and inside the safe area (the notch).
 class SightingPlaybackLayoutTest : public ::testing::TestWithParam<std::string> {};
 
-TEST_P(SightingPlaybackLayoutTest, TheCloseButtonIsClearOfTheBannerAndTheNotch) {
+TEST_P(SightingPlaybackLayoutTest, ItsButtonsAreClearOfTheBannerAndTheNotch) {
   app::RuntimeConfig config;
   config.assetsRoot = std::filesystem::path(SIGHTLINE_SOURCE_DIR) / "assets";
   config.consoleLog = false;
@@ -259,22 +259,30 @@ TEST_P(SightingPlaybackLayoutTest, TheCloseButtonIsClearOfTheBannerAndTheNotch) 
   engine::Screen::install(e, GetParam());
   engine::SceneManager::of(e).loadScene("Level 3");
   for (int i = 0; i < 3; ++i) e.step(1.0 / 60.0);
-  engine::SceneObject* playback = e.find(kPlayback);
-  ASSERT_NE(playback, nullptr);
-  playback->setActive(true);  // nothing recorded yet: it says so and shows its frame
-  e.step(1.0 / 60.0);
   const auto& screen = engine::Screen::of(e);
   const float w = static_cast<float>(screen.width()), k = w / 360.0f;
   const float bannerTop = 50.0f * k;
   const auto safe = screen.safeArea();
-  for (const char* path : {"Canvas/SeenPlayback/Safe/Bar/Close", "Canvas/SeenPlayback/Safe/Bar/Caption"}) {
+  const auto expectClear = [&](const char* path) {
     const auto r = engine::UiSystem::of(e).screenRectOf(e, *e.find(path));
     ASSERT_TRUE(r.has_value()) << path;
     EXPECT_GT(r->min.y, bannerTop) << path;
     EXPECT_GE(r->min.x, safe.x - 0.5f) << path;
     EXPECT_LE(r->max.x, safe.x + safe.width + 0.5f) << path;
     EXPECT_LE(r->max.y, safe.y + safe.height + 0.5f) << path << " reaches under the notch";
-  }
+  };
+  // The failed dialog with its button shown, as after a sighting.
+  e.find("Canvas/FailedDialog")->setActive(true);
+  e.find(kSeen)->setActive(true);
+  e.step(1.0 / 60.0);
+  expectClear(kSeen);
+  e.find("Canvas/FailedDialog")->setActive(false);
+  engine::SceneObject* playback = e.find(kPlayback);
+  ASSERT_NE(playback, nullptr);
+  playback->setActive(true);  // nothing recorded yet: it says so and shows its frame
+  e.step(1.0 / 60.0);
+  for (const char* path : {"Canvas/SeenPlayback/Safe/Bar/Close", "Canvas/SeenPlayback/Safe/Bar/Caption"})
+    expectClear(path);
   EXPECT_EQ(e.find("Canvas/SeenPlayback/Safe/Bar/Caption")->getComponent<engine::Text>()->text,
             "Nothing was recorded for this level");
 }
