@@ -84,7 +84,8 @@ void BM_SightingCapture(benchmark::State& state) {
     allocations += sightline::support::allocationCount() - before;
     state.SetIterationTime(std::chrono::duration<double>(end - start).count());
   }
-  if (recorder.sampleCount() != recorder.capacity()) state.SkipWithError("the ring is not full; the workload is wrong");
+  if (recorder.sampleCount() != recorder.capacity())
+    state.SkipWithError("the ring is not full; the workload is wrong");
   state.counters["allocs/frame"] =
       benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
   state.counters["ringBytes"] = static_cast<double>(recorder.bytesReserved());

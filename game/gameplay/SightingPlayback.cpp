@@ -142,7 +142,8 @@ void SightingPlayback::onDisable() {
   if (engine::SceneObject* s = stage_.get()) engine().destroy(*s);
   stage_.reset();
   guards_.clear();
-  if (holding_) engine().time().setTimeScale(heldScale_);
+  // Only its own hold is undone: a scene that took over meanwhile keeps the pace it set.
+  if (holding_ && engine().time().timeScale() == 0.0f) engine().time().setTimeScale(heldScale_);
   holding_ = false;
   if (current.get() == this) current.reset();
 }

@@ -243,8 +243,8 @@ TEST_F(SightingPlaybackRunTest, ALevelLostToItsClockHasNoPlayback) {
   EXPECT_FALSE(fields(d["Canvas"], "SightingRecorder")["seen"].get<bool>());
 }
 
-// The failed dialog's button and the playback's close button on every device profile: clear of the banner's strip at the bottom
-// and inside the safe area (the notch).
+// The failed dialog's button and the playback's close button on every device profile: clear of the banner's
+// strip at the bottom and inside the safe area (the notch).
 class SightingPlaybackLayoutTest : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(SightingPlaybackLayoutTest, ItsButtonsAreClearOfTheBannerAndTheNotch) {

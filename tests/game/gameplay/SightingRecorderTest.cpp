@@ -146,5 +146,36 @@ TEST(SightingRecorder, ASightingIsKeptWithTheGuardAsItLookedAndEndsTheRecording)
   EXPECT_EQ(level.s.logCount("saw the player at frame"), 1);
 }
 
+TEST(SightingRecorder, TheFailedDialogOffersThePlaybackOnlyAfterASighting) {
+  struct Case {
+    const char* what;
+    bool sighting;
+    LossCause cause;
+    bool offered;
+  };
+  const Case cases[] = {
+      {"caught after a sighting", true, LossCause::Caught, true},
+      {"caught with nothing recorded", false, LossCause::Caught, false},
+      {"seen, but the clock ran out first", true, LossCause::TimeOut, false},
+      {"a loss of the scene's own", false, LossCause::None, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RecordedLevel level;
+    engine::Scene& scene = level.s.controller->object().scene();
+    engine::SceneObject& safe = level.s.e.createObject(scene, "Safe", level.s.failedScreen);
+    engine::SceneObject& button = level.s.e.createObject(scene, "Seen", &safe);
+    button.setActive(false);
+    level.frames(30, kFrame);
+    if (c.sighting) level.guards[0]->isDetected = true;
+    level.frames(1, kFrame);
+    ASSERT_EQ(level.recorder->sighting().happened, c.sighting);
+    if (c.cause != LossCause::None) level.s.controller->setLossCause(c.cause);
+    level.s.controller->levelFailedDialoug();
+    EXPECT_TRUE(level.s.failedScreen->activeSelf());
+    EXPECT_EQ(button.activeSelf(), c.offered);
+  }
+}
+
 }  // namespace
 }  // namespace game::testing
