@@ -104,6 +104,9 @@ void SightingPlayback::describe(engine::TypeBuilder<SightingPlayback>& t) {
       .field("sightColor", &P::sightColor)
       .field("sightEdgeColor", &P::sightEdgeColor)
       .field("trailColor", &P::trailColor)
+      .field("colourBlindTrailColor", &P::colourBlindTrailColor)
+      .field("trailKey", &P::trailKey)
+      .field("coneKey", &P::coneKey)
       .field("playerRingColor", &P::playerRingColor)
       .field("frozen", &P::frozen_)
       .op("open", &P::open)
@@ -248,7 +251,12 @@ void SightingPlayback::buildStage(const SightingRecorder& rec) {
     view.cone = &addStrip(stageChild(live->name() + "Cone"), view.coneMesh, fill, true);
     view.band = &addStrip(stageChild(live->name() + "ConeEdge"), view.bandMesh, edge, false);
     view.bandWidth = bandWidth;
+    if (g == seen.guard) {
+      if (engine::Image* key = coneKey.get()) key->color = engine::Color(fill.r, fill.g, fill.b, 1.0f);
+      if (outline && outline->colourBlindStyle() && trail_) trail_->color = colourBlindTrailColor;
+    }
   }
+  if (engine::Image* key = trailKey.get(); key && trail_) key->color = trail_->color;
 
   // Framed on the player's path, the guard that saw him and the reach of his cone.
   Vec3 lo(seen.eye.x - 1.0f, 0.0f, seen.eye.z - 1.0f), hi(seen.eye.x + 1.0f, 0.0f, seen.eye.z + 1.0f);

@@ -17,6 +17,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/MeshRenderer.h"
+#include "engine/ui/Image.h"
 #include "engine/ui/Text.h"
 
 namespace engine {
@@ -48,6 +49,11 @@ class SightingPlayback : public engine::Component {
   engine::Color sightColor{1.0f, 0.08f, 0.12f, 1.0f};
   engine::Color sightEdgeColor{1.0f, 1.0f, 1.0f, 1.0f};
   engine::Color trailColor{0.1f, 0.36f, 0.95f, 1.0f};
+  // With the colour-blind cones (blue) the path is drawn dark instead, apart from them by light.
+  engine::Color colourBlindTrailColor{0.12f, 0.12f, 0.15f, 1.0f};
+  // The key's colour chips, given the colours drawn.
+  engine::Ref<engine::Image> trailKey;
+  engine::Ref<engine::Image> coneKey;
   engine::Color playerRingColor{1.0f, 1.0f, 1.0f, 1.0f};
 
   // How far below the level the stage is built: out of sight of the level's cameras, and the
