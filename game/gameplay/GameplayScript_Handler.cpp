@@ -145,7 +145,9 @@ void GameplayScript_Handler::update() {
 }
 
 void GameplayScript_Handler::applyHold() {
-  engine().time().setTimeScale(paused_ || briefingOpen_ ? 0.0f : 1.0f);
+  // Behind the failed dialog the world only creeps; a resume from a pause over it goes back to that.
+  const float running = failedShown_ ? kPausedTimeScale : 1.0f;
+  engine().time().setTimeScale(paused_ || briefingOpen_ ? 0.0f : running);
 }
 
 void GameplayScript_Handler::afterUpdate() {
@@ -498,7 +500,8 @@ void GameplayScript_Handler::levelFailedDialoug() {
   setActive(seenButton, lossCause_ == LossCause::Caught && recorder && recorder->sighting().happened);
   setActive(failedScreen, true);
   if (SoundManager::_SoundManager) SoundManager::_SoundManager->playLevelFailedSound();
-  engine().time().setTimeScale(kPausedTimeScale);
+  failedShown_ = true;
+  applyHold();
   if (FirebaseAnalyticsGameFunctions::instance) FirebaseAnalyticsGameFunctions::instance->lvl_fail();
   requestInterstitial();
 }

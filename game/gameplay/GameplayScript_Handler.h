@@ -171,6 +171,7 @@ class GameplayScript_Handler : public engine::Component {
   LossCause lossCause_ = LossCause::None;
   bool briefingOpen_ = false;
   bool paused_ = false;
+  bool failedShown_ = false;  // the failed dialog is up: the world creeps on behind it
   // Paused or briefed, the level holds still at time scale 0; else it runs at 1.
   void applyHold();
 };
