@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -51,14 +53,17 @@ class RunnerObservationTest : public sightline::support::AppRunTest {
     return runSightline(args, assets, dir_ / name / "data", dir_ / name);
   }
   std::string dumpAt(const std::string& name, int frame) const {
-    return " --dump " + std::to_string(frame) + ":" + (dir_ / name / ("d" + std::to_string(frame) + ".json")).string();
+    return " --dump " + std::to_string(frame) + ":" +
+           (dir_ / name / ("d" + std::to_string(frame) + ".json")).string();
   }
   Json dump(const std::string& name, int frame) const {
     return Json::parse(readText(dir_ / name / ("d" + std::to_string(frame) + ".json")));
   }
   std::string err(const std::string& name) const { return readText(dir_ / name / "err.txt"); }
   std::string log(const std::string& name) const { return readText(dir_ / name / "log.txt"); }
-  std::string logOption(const std::string& name) const { return " --log " + (dir_ / name / "log.txt").string(); }
+  std::string logOption(const std::string& name) const {
+    return " --log " + (dir_ / name / "log.txt").string();
+  }
   // Writes {"events": [EVENTS]} and returns " --input FILE".
   std::string script(const std::string& file, const std::string& events) const {
     std::ofstream(dir_ / file) << R"({"events": [)" << events << "]}";
@@ -66,15 +71,17 @@ class RunnerObservationTest : public sightline::support::AppRunTest {
   }
   // The patrol fixture walked into the guard's cone (the README's example).
   std::string walk() const {
-    return script("walk.json",
-                  R"({"frame": 30, "axis": "Vertical", "value": 1}, {"frame": 150, "axis": "Vertical", "value": 0})");
+    return script(
+        "walk.json",
+        R"({"frame": 30, "axis": "Vertical", "value": 1}, {"frame": 150, "axis": "Vertical", "value": 0})");
   }
 };
 
 TEST_F(RunnerObservationTest, DumpsShowTheGuardsDestinationItsBuiltConeAndThePhysicsSteps) {
-  ASSERT_EQ(run("patrol", "--scene PatrolFixture --frames 60" + walk() + dumpAt("patrol", 0) + dumpAt("patrol", 60),
-                gameAssets()),
-            0)
+  ASSERT_EQ(
+      run("patrol", "--scene PatrolFixture --frames 60" + walk() + dumpAt("patrol", 0) + dumpAt("patrol", 60),
+          gameAssets()),
+      0)
       << err("patrol");
   const Json d = dump("patrol", 60);
   const Json* enemy = findObject(d, "Enemy");
@@ -94,9 +101,10 @@ TEST_F(RunnerObservationTest, DumpsShowTheGuardsDestinationItsBuiltConeAndThePhy
   EXPECT_EQ(d["services"]["screen"]["device"], "phone");
 
   // The arrays of the same cone: as many as counted, and every index names a vertex.
-  ASSERT_EQ(run("arrays", "--scene PatrolFixture --frames 60 --dump-mesh-arrays" + walk() + dumpAt("arrays", 60),
-                gameAssets()),
-            0)
+  ASSERT_EQ(
+      run("arrays", "--scene PatrolFixture --frames 60 --dump-mesh-arrays" + walk() + dumpAt("arrays", 60),
+          gameAssets()),
+      0)
       << err("arrays");
   const Json full = componentOf(*findObject(dump("arrays", 60), "Enemy/ViewMesh"), "MeshRenderer")["state"];
   EXPECT_EQ(full["vertices"], cone["vertices"]);
@@ -109,7 +117,8 @@ TEST_F(RunnerObservationTest, DebugLinesMarkSceneActivationTriggersAndTheOutcome
   const std::string args = "--scene PatrolFixture --frames 600" + walk();
   ASSERT_EQ(run("debug", args + " --log-level debug" + logOption("debug"), gameAssets()), 0) << err("debug");
   const std::string lines = log("debug");
-  EXPECT_NE(lines.find("[debug] Scene: activating \"PatrolFixture\" (build index 8, "), std::string::npos) << lines;
+  EXPECT_NE(lines.find("[debug] Scene: activating \"PatrolFixture\" (build index 8, "), std::string::npos)
+      << lines;
   EXPECT_NE(lines.find("[debug] GameplayScript_Handler: outcome report: loss (caught) of level 0"),
             std::string::npos)
       << lines;
@@ -128,8 +137,10 @@ TEST_F(RunnerObservationTest, DebugLinesMarkSceneActivationTriggersAndTheOutcome
 
 TEST_F(RunnerObservationTest, OnTheTouchOnlyDeviceTheScriptedStickMovesNobody) {
   const std::string args = " --frames 150" + walk();
-  ASSERT_EQ(run("phone", "--scene PatrolFixture" + args + dumpAt("phone", 150), gameAssets()), 0) << err("phone");
-  ASSERT_EQ(run("touch", "--scene PatrolFixture --device touch" + args + dumpAt("touch", 150), gameAssets()), 0)
+  ASSERT_EQ(run("phone", "--scene PatrolFixture" + args + dumpAt("phone", 150), gameAssets()), 0)
+      << err("phone");
+  ASSERT_EQ(run("touch", "--scene PatrolFixture --device touch" + args + dumpAt("touch", 150), gameAssets()),
+            0)
       << err("touch");
   const Json moved = (*findObject(dump("phone", 150), "Player"))["position"];
   const Json still = (*findObject(dump("touch", 150), "Player"))["position"];
@@ -160,8 +171,9 @@ TEST_F(RunnerObservationTest, AScriptedNetworkChangeTakesEffectInItsFrame) {
   EXPECT_EQ(network(20)["pingMs"], 120) << "--ping-ms holds for every mode that answers";
 
   // On the machine's own network the change switches the run to a simulated one.
-  ASSERT_EQ(run("machine", "--frames 10" + events + dumpAt("machine", 9) + dumpAt("machine", 10), fixtureAssets()),
-            0)
+  ASSERT_EQ(
+      run("machine", "--frames 10" + events + dumpAt("machine", 9) + dumpAt("machine", 10), fixtureAssets()),
+      0)
       << err("machine");
   EXPECT_EQ(dump("machine", 9)["services"]["network"]["simulated"], nullptr);
   EXPECT_EQ(dump("machine", 10)["services"]["network"]["simulated"], "offline");
@@ -170,8 +182,9 @@ TEST_F(RunnerObservationTest, AScriptedNetworkChangeTakesEffectInItsFrame) {
 TEST_F(RunnerObservationTest, AScriptedTurnAndResizeRefitTheScreenAndTheSafeArea) {
   const std::string events =
       script("screen.json", R"({"frame": 5, "screen": "landscape"}, {"frame": 8, "screen": [1000, 800]})");
-  ASSERT_EQ(run("turn", "--scene MainMenu --device notch --frames 8" + events + dumpAt("turn", 4) + dumpAt("turn", 5) +
-                            dumpAt("turn", 8),
+  ASSERT_EQ(run("turn",
+                "--scene MainMenu --device notch --frames 8" + events + dumpAt("turn", 4) +
+                    dumpAt("turn", 5) + dumpAt("turn", 8),
                 gameAssets()),
             0)
       << err("turn");
@@ -183,16 +196,45 @@ TEST_F(RunnerObservationTest, AScriptedTurnAndResizeRefitTheScreenAndTheSafeArea
   EXPECT_EQ(screen(8)["width"], 1000);
   EXPECT_EQ(screen(8)["height"], 800);
   // The menu's safe panel follows in the frame of the change.
-  const auto panel = [&](int frame) { return fieldsOf(*findObject(dump("turn", frame), "Canvas/Safe"), "SafeAera"); };
+  const auto panel = [&](int frame) {
+    return fieldsOf(*findObject(dump("turn", frame), "Canvas/Safe"), "SafeAera");
+  };
   EXPECT_EQ(panel(4)["safeArea"], screen(4)["safeArea"]);
   EXPECT_EQ(panel(5)["safeArea"], screen(5)["safeArea"]);
+}
+
+// The window the pictures are drawn in follows the screen, so a picture after a turn is turned.
+TEST_F(RunnerObservationTest, APictureAfterAScriptedTurnIsTakenOnTheTurnedScreen) {
+  const std::string events = script("turn.json", R"({"frame": 3, "screen": "landscape"})");
+  const fs::path before = dir_ / "before.png", after = dir_ / "after.png";
+  // The GL driver leaks a few bytes at exit, which the leak checker would turn into a failed run.
+  ASSERT_EQ(runSightline("--scene MainMenu --frames 4" + events + " --screenshot 2:" + before.string() +
+                             " --screenshot 4:" + after.string() + dumpAt("pictures", 4),
+                         gameAssets(), dir_ / "pictures" / "data", dir_ / "pictures",
+                         "ASAN_OPTIONS=detect_leaks=0 "),
+            0)
+      << err("pictures");
+  const auto size = [](const fs::path& png) {
+    const std::string bytes = readText(png);
+    if (bytes.size() < 24) return std::pair<int, int>{0, 0};
+    const auto word = [&](std::size_t at) {
+      return (static_cast<unsigned char>(bytes[at]) << 24) |
+             (static_cast<unsigned char>(bytes[at + 1]) << 16) |
+             (static_cast<unsigned char>(bytes[at + 2]) << 8) | static_cast<unsigned char>(bytes[at + 3]);
+    };
+    return std::pair<int, int>{word(16), word(20)};  // the IHDR chunk's width and height
+  };
+  EXPECT_EQ(size(before), (std::pair<int, int>{1080, 2340}));
+  EXPECT_EQ(size(after), (std::pair<int, int>{2340, 1080}));
+  EXPECT_EQ(dump("pictures", 4)["services"]["screen"]["width"], 2340);
 }
 
 TEST_F(RunnerObservationTest, MenusShowTheMusicTheAdClientAndTheFramesOfTheirEvents) {
   const std::string clicks = script("menus.json", R"({"frame": 190, "click": "Canvas/Safe/Play"},
                                                      {"frame": 250, "click": "Canvas/Safe/Levels/Level0"})");
   const std::string args = "--network online --frames 270" + clicks;
-  ASSERT_EQ(run("menus", args + dumpAt("menus", 185) + dumpAt("menus", 270) + logOption("menus"), gameAssets()), 0)
+  ASSERT_EQ(
+      run("menus", args + dumpAt("menus", 185) + dumpAt("menus", 270) + logOption("menus"), gameAssets()), 0)
       << err("menus");
   const Json menu = dump("menus", 185);
   const Json music = componentOf(*findObject(menu, "SoundManager/Music"), "AudioSource")["state"];
@@ -208,15 +250,16 @@ TEST_F(RunnerObservationTest, MenusShowTheMusicTheAdClientAndTheFramesOfTheirEve
   const std::string events = readText(dir_ / "menus" / "data" / "events.log");
   int sentAt = -1;
   for (const auto& line : linesOf(events))
-    if (const auto at = line.find('@'); at != std::string::npos &&
-                                        line.find("\tlevel_started_LevelSelection_0") == line.find('\t'))
+    if (const auto at = line.find('@');
+        at != std::string::npos && line.find("\tlevel_started_LevelSelection_0") == line.find('\t'))
       sentAt = std::stoi(line.substr(at + 1));
   EXPECT_GE(sentAt, 250) << events;
   EXPECT_LT(sentAt, 260) << events;
 
   // Every show failing, no interstitial reaches the screen; the analytics check answers as told.
-  ASSERT_EQ(run("failing", args + " --ads-show-fail 1 --analytics-deps missing" + dumpAt("failing", 270) +
-                               logOption("failing"),
+  ASSERT_EQ(run("failing",
+                args + " --ads-show-fail 1 --analytics-deps missing" + dumpAt("failing", 270) +
+                    logOption("failing"),
                 gameAssets()),
             0)
       << err("failing");
