@@ -152,7 +152,9 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   cli.add_option("--screenshot", shots, "FRAME:FILE.png, write a picture of that frame (repeatable)")
       ->allow_extra_args(false);
   cli.add_option("--log", logFile, "write every log line to this file");
-  cli.add_option("--device", o.device, "device profile: screen size and safe area");
+  cli.add_option(
+      "--device", o.device,
+      "device profile: phone (default), notch, desktop, or touch (a phone without keyboard or stick)");
   cli.add_flag("--quiet", o.quiet, "print no log lines on the console");
   cli.add_option("--ads-fill", adsFill, "chance (0..1) that an ad request finds an ad, default 1");
   cli.add_option("--ad-pacing", adPacing,
