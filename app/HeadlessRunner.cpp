@@ -57,9 +57,11 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
   auto* scenes = engine::SceneManager::find(e);
   int failures = 0;
   std::vector<bool> pictureWritten(options.screenshots.size(), false);
+  engine::DumpOptions dumpOptions;
+  dumpOptions.meshArrays = options.dumpMeshArrays;
   auto outputsAt = [&](std::uint64_t frame) {
     for (const auto& d : options.dumps)
-      if (d.frame == frame && !writeDump(e, d.file)) {
+      if (d.frame == frame && !writeDump(e, d.file, dumpOptions)) {
         std::cerr << "sightline: --dump " << d.frame << ":" << d.file.string() << ": cannot write the file\n";
         ++failures;
       }
@@ -85,7 +87,10 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
       std::cerr << "sightline: stopped by " << stopSignalName(signal) << " after " << ran << " frames\n";
       return 128 + signal;
     }
-    if (session.script) session.script->feed(f, input);
+    if (session.script) {
+      session.script->feedPlatform(f, e);
+      session.script->feed(f, input);
+    }
     if (random) random->feed(f, e);
     // A headless run draws only the frames it takes pictures of.
     e.setDrawing(session.renderer && wantsPicture(options, f));

@@ -5,9 +5,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/TextFile.h"
 #include "engine/input/Input.h"
+#include "engine/platform/NetworkService.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/SimulatedNetwork.h"
+#include "engine/render/Renderer.h"
 
 namespace app {
 
@@ -18,6 +23,86 @@ constexpr std::uint64_t kMaxFrame = std::uint64_t{1} << 53;
 
 [[noreturn]] void fail(const std::string& label, std::size_t index, const std::string& what) {
   throw InputScriptError(label + ": event " + std::to_string(index) + ": " + what);
+}
+
+bool isPlatformEvent(const Json& e) {
+  return e.contains("network") || e.contains("screen");
+}
+
+// {"frame": N, "network": "offline"}, {"frame": N, "screen": [w, h]} or {"frame": N, "screen":
+// "landscape"}: only those keys.
+PlatformEvent parsePlatformEvent(const Json& e, const std::string& where, std::size_t i) {
+  const char* kind = e.contains("network") ? "network" : "screen";
+  if (e.contains("network") && e.contains("screen")) fail(where, i, "give one of \"network\", \"screen\"");
+  for (auto it = e.begin(); it != e.end(); ++it)
+    if (it.key() != "frame" && it.key() != kind)
+      fail(where, i,
+           "unknown key \"" + it.key() + "\" (a " + kind + " event holds \"frame\" and \"" + kind + "\")");
+  if (!e.contains("frame") || !e["frame"].is_number_unsigned() || e["frame"].get<std::uint64_t>() == 0 ||
+      e["frame"].get<std::uint64_t>() > kMaxFrame)
+    fail(where, i, "\"frame\" must be a whole number from 1 to " + std::to_string(kMaxFrame));
+  PlatformEvent ev;
+  ev.frame = e["frame"].get<std::uint64_t>();
+  const Json& v = e[kind];
+  if (e.contains("network")) {
+    if (!v.is_string() || !engine::SimulatedNetwork::parseMode(v.get<std::string>()))
+      fail(where, i, "\"network\" is \"online\", \"offline\" or \"slow\", got " + engine::shortDump(v));
+    ev.kind = PlatformEvent::Kind::Network;
+    ev.name = v.get<std::string>();
+    return ev;
+  }
+  if (v.is_string()) {
+    const std::string orientation = v.get<std::string>();
+    if (orientation != "portrait" && orientation != "landscape")
+      fail(where, i,
+           "\"screen\" is [width, height] in pixels, \"portrait\" or \"landscape\", got " +
+               engine::shortDump(v));
+    ev.kind = PlatformEvent::Kind::Orientation;
+    ev.name = orientation;
+    return ev;
+  }
+  const auto side = [](const Json& n) {
+    return n.is_number_unsigned() && n.get<std::uint64_t>() >= 1 &&
+           n.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMaxScriptedScreenSide);
+  };
+  if (!v.is_array() || v.size() != 2 || !side(v[0]) || !side(v[1]))
+    fail(where, i,
+         "\"screen\" is [width, height], whole pixels from 1 to " + std::to_string(kMaxScriptedScreenSide) +
+             ", or \"portrait\" or \"landscape\", got " + engine::shortDump(v));
+  ev.kind = PlatformEvent::Kind::ScreenSize;
+  ev.width = v[0].get<int>();
+  ev.height = v[1].get<int>();
+  return ev;
+}
+
+void applyNetwork(engine::Engine& engine, const std::string& name) {
+  auto* network = engine::NetworkService::find(engine);
+  const auto mode = engine::SimulatedNetwork::parseMode(name);
+  if (!network || !mode) return;
+  if (auto* simulated = dynamic_cast<engine::SimulatedNetwork*>(&network->backend())) {
+    simulated->setMode(*mode);
+  } else {
+    // A ping under way on the machine's network is never answered now; the game's timeout ends it.
+    network->setBackend(std::make_unique<engine::SimulatedNetwork>(*mode));
+  }
+  engine.log().info("Script: the network is " + name + " from frame " +
+                    std::to_string(engine.time().frameCount() + 1));
+}
+
+void applyScreenSize(engine::Engine& engine, int width, int height) {
+  auto* screen = engine::Screen::find(engine);
+  if (!screen) return;
+  // With a window the renderer gives the screen the window's size every frame it draws: resize
+  // the window, and the screen at once for the frames in between.
+  if (auto* renderer = engine.findService<engine::Renderer>()) {
+    engine::Window& window = renderer->window();
+    const double scale = static_cast<double>(window.pixelWidth()) / std::max(window.logicalWidth(), 1);
+    window.setLogicalSize(static_cast<int>(width / scale), static_cast<int>(height / scale));
+  }
+  screen->setPixelSize(width, height);
+  engine.log().info("Script: the screen is " + std::to_string(screen->width()) + "x" +
+                    std::to_string(screen->height()) + " from frame " +
+                    std::to_string(engine.time().frameCount() + 1));
 }
 
 engine::Key keyOf(const Json& e, const std::string& label, std::size_t i) {
@@ -47,6 +132,10 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
     const Json& e = events[i];
     const std::string where = doc.lineOf(e) ? label + ":" + std::to_string(doc.lineOf(e)) : label;
     if (!e.is_object()) fail(where, i, "expected an object, got " + engine::shortDump(e));
+    if (isPlatformEvent(e)) {
+      script.platform_.push_back(parsePlatformEvent(e, where, i));
+      continue;
+    }
     for (auto it = e.begin(); it != e.end(); ++it) {
       const std::string& key = it.key();
       if (key != "frame" && key != "axis" && key != "value" && key != "key" && key != "action" &&
@@ -135,6 +224,8 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
   }
   std::stable_sort(script.events_.begin(), script.events_.end(),
                    [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+  std::stable_sort(script.platform_.begin(), script.platform_.end(),
+                   [](const PlatformEvent& a, const PlatformEvent& b) { return a.frame < b.frame; });
   return script;
 }
 
@@ -159,6 +250,29 @@ void InputScript::feed(std::uint64_t frame, engine::Input& input) const {
       case InputEvent::Kind::MouseDown: input.queueMouseButton(it->button, true); break;
       case InputEvent::Kind::MouseUp: input.queueMouseButton(it->button, false); break;
       case InputEvent::Kind::Scroll: input.queueScroll(it->value); break;
+    }
+  }
+}
+
+void InputScript::feedPlatform(std::uint64_t frame, engine::Engine& engine) const {
+  auto it = std::lower_bound(platform_.begin(), platform_.end(), frame,
+                             [](const PlatformEvent& e, std::uint64_t f) { return e.frame < f; });
+  for (; it != platform_.end() && it->frame == frame; ++it) {
+    switch (it->kind) {
+      case PlatformEvent::Kind::Network: applyNetwork(engine, it->name); break;
+      case PlatformEvent::Kind::ScreenSize: applyScreenSize(engine, it->width, it->height); break;
+      case PlatformEvent::Kind::Orientation: {
+        const engine::Screen* screen = engine::Screen::find(engine);
+        if (!screen) break;
+        const int longSide = std::max(screen->width(), screen->height());
+        const int shortSide = std::min(screen->width(), screen->height());
+        if (it->name == "landscape") {
+          applyScreenSize(engine, longSide, shortSide);
+        } else {
+          applyScreenSize(engine, shortSide, longSide);
+        }
+        break;
+      }
     }
   }
 }

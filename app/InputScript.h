@@ -13,8 +13,9 @@
 #include "engine/input/Key.h"
 
 namespace engine {
+class Engine;
 class Input;
-}
+}  // namespace engine
 
 namespace app {
 
@@ -28,6 +29,20 @@ struct InputEvent {
   engine::Vec2 position{0.0f};
   int button = 0;
 };
+
+// A change of the device the game runs on, at the start of a frame: the simulated network's mode,
+// the screen's size in pixels, or its orientation.
+struct PlatformEvent {
+  enum class Kind : std::uint8_t { Network, ScreenSize, Orientation };
+  std::uint64_t frame = 0;
+  Kind kind = Kind::Network;
+  std::string name;  // network: "online", "offline", "slow"; orientation: "portrait", "landscape"
+  int width = 0;
+  int height = 0;
+};
+
+// The largest screen side a script may ask for, in pixels.
+inline constexpr int kMaxScriptedScreenSide = 16384;
 
 class InputScriptError : public std::runtime_error {
  public:
@@ -45,8 +60,14 @@ class InputScript {
   void feed(std::uint64_t frame, engine::Input& input) const;
   const std::vector<InputEvent>& events() const { return events_; }
 
+  // Applies the platform changes of `frame` before its step: the network (a run on the machine's
+  // own network switches to a simulated one) and the screen (with a window, the window follows).
+  void feedPlatform(std::uint64_t frame, engine::Engine& engine) const;
+  const std::vector<PlatformEvent>& platformEvents() const { return platform_; }
+
  private:
-  std::vector<InputEvent> events_;  // sorted by frame, file order within a frame
+  std::vector<InputEvent> events_;       // sorted by frame, file order within a frame
+  std::vector<PlatformEvent> platform_;  // the same
 };
 
 }  // namespace app

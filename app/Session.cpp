@@ -6,9 +6,13 @@
 
 #include "app/AdOverlay.h"
 #include "app/StoreNotice.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/AdClient.h"
+#include "engine/platform/NetworkService.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/SimulatedNetwork.h"
 #include "engine/render/Display.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
@@ -21,6 +25,13 @@
 namespace app {
 
 namespace {
+engine::LogLevel logLevelOf(const std::string& name) {
+  if (name == "debug") return engine::LogLevel::Debug;
+  if (name == "warning") return engine::LogLevel::Warning;
+  if (name == "error") return engine::LogLevel::Error;
+  return engine::LogLevel::Info;
+}
+
 void writePrefs(engine::ProgressStore& store, const std::vector<PrefValue>& prefs) {
   for (const auto& p : prefs) {
     if (const auto* i = std::get_if<std::int32_t>(&p.value)) {
@@ -49,8 +60,39 @@ engine::Subscription closeAdsByTouch(engine::Engine& e, engine::Renderer& render
 }
 }  // namespace
 
-bool writeDump(engine::Engine& e, const std::filesystem::path& file) {
-  nlohmann::json dump = engine::dumpState(e);
+nlohmann::json servicesForDump(engine::Engine& e) {
+  nlohmann::json services = nlohmann::json::object();
+  if (auto* audio = engine::AudioSystem::find(e))
+    services["audio"] = {
+        {"listenerVolume", engine::detail::writeFloat(static_cast<double>(audio->listenerVolume()))}};
+  if (const auto* screen = engine::Screen::find(e))
+    services["screen"] = {{"device", screen->device().name},
+                          {"width", screen->width()},
+                          {"height", screen->height()},
+                          {"safeArea", engine::FieldCodec<engine::ScreenRect>::write(screen->safeArea())}};
+  if (const auto* input = engine::Input::find(e)) services["input"] = {{"touchOnly", input->touchOnly()}};
+  if (auto* physics = engine::PhysicsWorld::find(e)) services["physics"] = {{"steps", physics->stepCount()}};
+  if (auto* ads = engine::AdClient::find(e)) services["ads"] = ads->dumpState();
+  if (auto* network = engine::NetworkService::find(e)) {
+    nlohmann::json n;
+    // Read from the backend: a dump is no check of the game's, so it logs nothing.
+    n["reachability"] = std::string(engine::toString(network->backend().reachability()));
+    if (auto* simulated = dynamic_cast<engine::SimulatedNetwork*>(&network->backend())) {
+      static constexpr const char* kModes[] = {"online", "offline", "slow"};
+      n["simulated"] = kModes[static_cast<int>(simulated->mode())];
+      n["pingMs"] = simulated->replyMilliseconds();
+      n["pingsStarted"] = simulated->pingsStarted();
+    } else {
+      n["simulated"] = nullptr;
+    }
+    services["network"] = std::move(n);
+  }
+  return services;
+}
+
+bool writeDump(engine::Engine& e, const std::filesystem::path& file, const engine::DumpOptions& options) {
+  nlohmann::json dump = engine::dumpState(e, options);
+  dump["services"] = servicesForDump(e);
   nlohmann::json store = nlohmann::json::object();
   if (auto* prefs = e.findService<engine::ProgressStore>())
     for (const auto& [key, value] : prefs->entries()) store[engine::escapeInvalidUtf8(key)] = value;
@@ -89,6 +131,10 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
   config.adsFill = options.adsFill.value_or(1.0);
   config.adPacing = options.adPacing;
   config.network = options.network;
+  config.pingMs = options.pingMs;
+  config.adsShowFailure = options.adsShowFail.value_or(0.0);
+  config.analyticsDeps = options.analyticsDeps;
+  config.logLevel = logLevelOf(options.logLevel);
   config.launchPages = display == Display::Window;
   engine::PreparedScene prepared;
   try {
@@ -98,7 +144,8 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
       std::cerr << "sightline: --log " << options.logFile->string() << ": cannot write this file\n";
       return 2;
     }
-    engine::Screen::install(e, device);
+    const engine::Screen& screen = engine::Screen::install(e, device);
+    engine::Input::of(e).setTouchOnly(screen.device().touchOnly);
     if (display != Display::None) {
       engine::DisplayOptions d;
       d.headless = display == Display::Offscreen;

@@ -134,7 +134,10 @@ int runWindowed(const RunOptions& options, const std::string& executable) {
     const double dt = std::chrono::duration<double>(now - last).count();
     last = now;
     ++frame;
-    if (session.script) session.script->feed(frame, engine::Input::of(e));
+    if (session.script) {
+      session.script->feedPlatform(frame, e);
+      session.script->feed(frame, engine::Input::of(e));
+    }
     tick(session, dt);
     if (!errorShown && !scenes.loadFailure().empty()) {
       std::cerr << "sightline: frame " << frame << ": scene \"" << scenes.loadFailureScene()

@@ -352,6 +352,13 @@ void GameplayScript_Handler::levelFail_CompleteStatusEvent(bool temp) {
 }
 
 engine::Routine GameplayScript_Handler::levelFail_CompleteStatus(bool temp) {
+  if (engine::Log& log = engine().log(); log.debugEnabled())
+    log.debug(std::string("GameplayScript_Handler: outcome report: ") +
+              (temp                               ? "win"
+               : lossCause_ == LossCause::Caught  ? "loss (caught)"
+               : lossCause_ == LossCause::TimeOut ? "loss (time out)"
+                                                  : "loss") +
+              " of level " + std::to_string(selectedLevel) + (outcomeDecided_ ? ", already decided" : ""));
   // A level ends once: a loss after a win (or a second win) must neither open another dialog
   // nor pay again.
   if (outcomeDecided_) {

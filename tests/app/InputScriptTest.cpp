@@ -9,6 +9,9 @@
 
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "engine/platform/NetworkService.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/SimulatedNetwork.h"
 
 namespace app {
 namespace {
@@ -103,6 +106,67 @@ TEST(InputScript, ReadsOnlyRegularFilesOfBoundedSize) {
     }
   }
   std::filesystem::remove_all(dir);
+}
+
+// --- platform events: the network and the screen change at the start of their frame ----------
+
+INSTANTIATE_TEST_SUITE_P(
+    PlatformEvents, BadScriptTest,
+    ::testing::Values(
+        BadScript{R"({"events": [{"frame": 1, "network": "flaky"}]})",
+                  "\"network\" is \"online\", \"offline\""},
+        BadScript{R"({"events": [{"frame": 1, "network": 1}]})", "\"network\" is"},
+        BadScript{R"({"events": [{"network": "offline"}]})", "event 0: \"frame\""},
+        BadScript{R"({"events": [{"frame": 0, "screen": "portrait"}]})", "\"frame\" must be"},
+        BadScript{R"({"events": [{"frame": 1, "network": "offline", "key": "P"}]})",
+                  "unknown key \"key\" (a network event holds"},
+        BadScript{R"({"events": [{"frame": 1, "network": "offline", "screen": "portrait"}]})", "give one of"},
+        BadScript{R"({"events": [{"frame": 1, "screen": "sideways"}]})", "\"portrait\" or \"landscape\""},
+        BadScript{R"({"events": [{"frame": 1, "screen": [0, 600]}]})", "whole pixels from 1 to 16384"},
+        BadScript{R"({"events": [{"frame": 1, "screen": [800, 16385]}]})", "whole pixels"},
+        BadScript{R"({"events": [{"frame": 1, "screen": [800.5, 600]}]})", "whole pixels"},
+        BadScript{R"({"events": [{"frame": 1, "screen": [-800, 600]}]})", "whole pixels"},
+        BadScript{R"({"events": [{"frame": 1, "screen": [800]}]})", "whole pixels"}));
+
+// Stands for the machine's own network, which a scripted change replaces with a simulated one.
+class MachineNetwork : public engine::NetworkBackend {
+ public:
+  engine::NetworkReachability reachability() override {
+    return engine::NetworkReachability::ReachableViaLocalAreaNetwork;
+  }
+  std::shared_ptr<engine::Ping> startPing(std::string_view) override { return nullptr; }
+};
+
+TEST(InputScript, PlatformEventsChangeTheNetworkAndTheScreenInTheirFrame) {
+  engine::Engine e;
+  e.log().setConsole(false);
+  auto& network = e.emplaceService<engine::NetworkService>(std::make_unique<MachineNetwork>(), "192.0.2.7");
+  auto& screen = engine::Screen::install(e, "notch");
+  const auto script = InputScript::parse(R"({"events": [
+      {"frame": 2, "network": "offline"},
+      {"frame": 3, "screen": "landscape"},
+      {"frame": 4, "network": "slow"},
+      {"frame": 4, "screen": "landscape"},
+      {"frame": 5, "screen": [800, 600]},
+      {"frame": 6, "screen": "portrait"}]})",
+                                         "t.json");
+  ASSERT_EQ(script.platformEvents().size(), 6u);
+  EXPECT_TRUE(script.events().empty());
+  std::vector<std::string> seen;
+  engine::ScreenRect turned;
+  for (std::uint64_t f = 1; f <= 6; ++f) {
+    script.feedPlatform(f, e);
+    e.step(1.0 / 60.0);
+    if (f == 3) turned = screen.safeArea();
+    const auto* simulated = dynamic_cast<engine::SimulatedNetwork*>(&network.backend());
+    seen.push_back(std::string(simulated ? "sim " : "machine ") + (network.reachable() ? "up " : "down ") +
+                   std::to_string(screen.width()) + "x" + std::to_string(screen.height()));
+  }
+  EXPECT_EQ(seen,
+            (std::vector<std::string>{"machine up 1080x2340", "sim down 1080x2340", "sim down 2340x1080",
+                                      "sim up 2340x1080", "sim up 800x600", "sim up 600x800"}));
+  // Turned, the notch's inset moves to the left edge (and the home bar's to the right).
+  EXPECT_EQ(turned, (engine::ScreenRect{100, 0, 2140, 1080}));
 }
 
 }  // namespace
