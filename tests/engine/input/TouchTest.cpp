@@ -27,7 +27,8 @@ class TouchTest : public ::testing::Test {
       const Touch& t = input->touch(i);
       std::string s = std::to_string(t.id) + ":" + touchPhaseName(t.phase);
       if (t.began && t.phase != TouchPhase::Began) s += "+began";
-      s += "@" + std::to_string(static_cast<int>(t.position.x)) + "," + std::to_string(static_cast<int>(t.position.y));
+      s += "@" + std::to_string(static_cast<int>(t.position.x)) + "," +
+           std::to_string(static_cast<int>(t.position.y));
       out.push_back(s);
     }
     return out;
