@@ -139,7 +139,8 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
     for (auto it = e.begin(); it != e.end(); ++it) {
       const std::string& key = it.key();
       if (key != "frame" && key != "axis" && key != "value" && key != "key" && key != "action" &&
-          key != "click" && key != "pointer" && key != "button" && key != "scroll")
+          key != "click" && key != "pointer" && key != "button" && key != "scroll" && key != "id" &&
+          key != "phase" && key != "mouseDelta")
         fail(where, i, "unknown key \"" + key + "\"");
     }
     // A press also lifts the key in the next frame, which must still be a frame.
@@ -149,13 +150,20 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
     InputEvent ev;
     ev.frame = e["frame"].get<std::uint64_t>();
     int kinds = 0;
-    for (const char* kind : {"axis", "key", "click", "pointer", "scroll"}) kinds += e.contains(kind) ? 1 : 0;
+    for (const char* kind : {"axis", "key", "click", "pointer", "scroll", "mouseDelta"})
+      kinds += e.contains(kind) ? 1 : 0;
     if (kinds != 1)
-      fail(where, i, "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"scroll\"");
+      fail(where, i,
+           "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"scroll\", \"mouseDelta\"");
     const bool pointerButton = e.contains("pointer") && e.contains("button");
     if (e.contains("value") && !e.contains("axis")) fail(where, i, "\"value\" belongs to an axis event");
     if (e.contains("button") && !e.contains("pointer"))
       fail(where, i, "\"button\" belongs to a pointer event");
+    for (const char* key : {"id", "phase"})
+      if (e.contains(key) && !e.contains("pointer"))
+        fail(where, i, "\"" + std::string(key) + "\" belongs to a pointer event");
+    if (e.contains("phase") && e.contains("button"))
+      fail(where, i, "a pointer event gives \"button\" with \"action\", or a \"phase\", not both");
     if (e.contains("action") && !e.contains("key") && !pointerButton)
       fail(where, i, "\"action\" belongs to a key or a pointer button event");
     if (e.contains("action") && !e["action"].is_string())
@@ -200,8 +208,38 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
       const Json& p = e["pointer"];
       if (!p.is_array() || p.size() != 2 || !engine::fitsFloat(p[0]) || !engine::fitsFloat(p[1]))
         fail(where, i, "\"pointer\" must be [x, y] in screen pixels");
-      ev.kind = InputEvent::Kind::Pointer;
       ev.position = {p[0].get<float>(), p[1].get<float>()};
+      if (e.contains("id")) {
+        const Json& id = e["id"];
+        if (!id.is_number_unsigned() || id.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxPointerId))
+          fail(where, i,
+               "\"id\" is a pointer id, a whole number from 0 (the primary pointer) to " +
+                   std::to_string(kMaxPointerId) + ", got " + engine::shortDump(id));
+        ev.pointer = id.get<int>();
+        if (pointerButton && ev.pointer != engine::Input::kPrimaryPointer)
+          fail(where, i,
+               "mouse buttons belong to the primary pointer (\"id\": 0); other pointers take a \"phase\"");
+      }
+      if (e.contains("phase")) {
+        const Json& phase = e["phase"];
+        const std::string name = phase.is_string() ? phase.get<std::string>() : "";
+        if (name == "began")
+          ev.phase = engine::TouchPhase::Began;
+        else if (name == "moved")
+          ev.phase = engine::TouchPhase::Moved;
+        else if (name == "ended")
+          ev.phase = engine::TouchPhase::Ended;
+        else if (name == "cancelled")
+          ev.phase = engine::TouchPhase::Cancelled;
+        else
+          fail(where, i,
+               "\"phase\" is \"began\", \"moved\", \"ended\" or \"cancelled\", got " +
+                   engine::shortDump(phase));
+      }
+      // Without an id or a phase a pointer event moves the primary pointer, as scripts always did.
+      ev.kind = e.contains("phase") || ev.pointer != engine::Input::kPrimaryPointer
+                    ? InputEvent::Kind::Touch
+                    : InputEvent::Kind::Pointer;
       script.events_.push_back(ev);
       if (pointerButton) {
         const Json& b = e["button"];
@@ -214,6 +252,14 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
         ev.kind = action == "down" ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
         script.events_.push_back(ev);
       }
+    }
+    if (e.contains("mouseDelta")) {
+      const Json& d = e["mouseDelta"];
+      if (!d.is_array() || d.size() != 2 || !engine::fitsFloat(d[0]) || !engine::fitsFloat(d[1]))
+        fail(where, i, "\"mouseDelta\" must be [x, y], this frame's \"Mouse X\" and \"Mouse Y\"");
+      ev.kind = InputEvent::Kind::MouseDelta;
+      ev.position = {d[0].get<float>(), d[1].get<float>()};
+      script.events_.push_back(ev);
     }
     if (e.contains("scroll")) {
       if (!engine::fitsFloat(e["scroll"])) fail(where, i, "\"scroll\" must be a number");
@@ -250,6 +296,8 @@ void InputScript::feed(std::uint64_t frame, engine::Input& input) const {
       case InputEvent::Kind::MouseDown: input.queueMouseButton(it->button, true); break;
       case InputEvent::Kind::MouseUp: input.queueMouseButton(it->button, false); break;
       case InputEvent::Kind::Scroll: input.queueScroll(it->value); break;
+      case InputEvent::Kind::Touch: input.queueTouch(it->pointer, it->phase, it->position); break;
+      case InputEvent::Kind::MouseDelta: input.queueMouseDelta(it->position); break;
     }
   }
 }

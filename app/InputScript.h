@@ -1,5 +1,6 @@
 // A timeline of scripted input for headless runs: per frame, axis values, key presses and
-// releases, pointer moves and clicks on objects by path.
+// releases, pointer moves and presses (several pointers, by id, with touch phases), mouse
+// movement, wheel turns and clicks on objects by path.
 #pragma once
 
 #include <cstdint>
@@ -10,24 +11,37 @@
 
 #include "engine/core/Math.h"
 #include "engine/core/ShortText.h"
+#include "engine/input/Input.h"
 #include "engine/input/Key.h"
 
 namespace engine {
 class Engine;
-class Input;
 }  // namespace engine
 
 namespace app {
 
 struct InputEvent {
-  enum class Kind : std::uint8_t { Axis, KeyDown, KeyUp, Click, Pointer, MouseDown, MouseUp, Scroll };
+  enum class Kind : std::uint8_t {
+    Axis,
+    KeyDown,
+    KeyUp,
+    Click,
+    Pointer,
+    MouseDown,
+    MouseUp,
+    Scroll,
+    Touch,
+    MouseDelta
+  };
   std::uint64_t frame = 0;
   Kind kind = Kind::Axis;
   std::string name;  // axis name or object path
   engine::Key key = engine::Key::Escape;
   float value = 0.0f;
-  engine::Vec2 position{0.0f};
+  engine::Vec2 position{0.0f};  // a pointer's place, or a mouse delta
   int button = 0;
+  int pointer = engine::Input::kPrimaryPointer;  // a touch's pointer id
+  engine::TouchPhase phase = engine::TouchPhase::Moved;
 };
 
 // A change of the device the game runs on, at the start of a frame: the simulated network's mode,
@@ -52,6 +66,9 @@ class InputScriptError : public std::runtime_error {
 
 class InputScript {
  public:
+  // Pointer ids a script may name; 0 is the primary pointer (the mouse, or the first finger).
+  static constexpr int kMaxPointerId = 255;
+
   // Parses {"events": [...]}; throws InputScriptError naming the file, the event and the problem.
   static InputScript parse(const std::string& text, const std::string& label);
   static InputScript read(const std::filesystem::path& file);
