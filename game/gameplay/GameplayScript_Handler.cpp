@@ -428,6 +428,7 @@ void GameplayScript_Handler::findCompleteDialogParts() {
   findComponent(rewardText, dialog, "Safe/CoinRow/Reward");
   findComponent(starsCaption, dialog, "Safe/StarsCaption");
   findComponent(completeTitle, dialog, "Safe/Title");
+  findComponent(completeCard, dialog, "Safe/Card");
   findObject(starsRow, dialog, "Safe/Stars");
   findObject(nextButton, dialog, "Safe/Next");
   findObject(lastLevelMessage, dialog, "Safe/LastLevelMessage");
@@ -445,6 +446,7 @@ void GameplayScript_Handler::showWinDetails(std::int32_t reward) {
   const float left = timer ? timer->time : 0.0f;
   const std::int32_t earned = starsFor(timed, left, level ? level->timeAloted : 0.0f);
   setActive(starsRow, earned > 0);
+  fitCompleteCard(earned > 0);
   // A star not earned stays in its place, dimmed, so the row shows what was missed.
   for (std::size_t i = 0; i < stars.size(); ++i)
     if (engine::SceneObject* star = stars[i].get())
@@ -461,6 +463,20 @@ void GameplayScript_Handler::showWinDetails(std::int32_t reward) {
   setActive(nextButton, !last);
   setActive(lastLevelMessage, last);
   if (last && completeTitle && !lastLevelTitle.empty()) completeTitle->text = lastLevelTitle;
+}
+
+void GameplayScript_Handler::fitCompleteCard(bool withStars) {
+  engine::RectTransform* card = completeCard.get();
+  engine::RectTransform* title =
+      completeTitle ? completeTitle->object().getComponent<engine::RectTransform>() : nullptr;
+  if (!card || !title) return;
+  // The layout as the scene gives it is kept once, so a later timed win gets its stars' room back.
+  if (!completeLayout_)
+    completeLayout_ = CompleteLayout{card->offsetMax.y, title->offsetMin.y, title->offsetMax.y};
+  const float drop = withStars ? 0.0f : kStarsBand;
+  card->offsetMax.y = completeLayout_->cardTop - drop;
+  title->offsetMin.y = completeLayout_->titleBottom - drop;
+  title->offsetMax.y = completeLayout_->titleTop - drop;
 }
 
 void GameplayScript_Handler::levelCompleteDialoug() {
