@@ -158,7 +158,14 @@ web-deps:
 	@tools/deps.sh --web
 	@JOBS=$(JOBS) tools/web-deps.sh
 
-web: web-deps
+# The navigation library the page loads, as pinned in web/nav/package-lock.json (never committed).
+build/web-nav/node_modules/.package-lock.json: web/nav/package.json web/nav/package-lock.json
+	mkdir -p build/web-nav
+	cp web/nav/package.json web/nav/package-lock.json build/web-nav/
+	cd build/web-nav && npm ci --no-audit --no-fund --ignore-scripts
+	@touch $@
+
+web: web-deps build/web-nav/node_modules/.package-lock.json
 	NODE_PATH=$(WEB_NODE_PATH) cmake --preset web
 	NODE_PATH=$(WEB_NODE_PATH) cmake --build --preset web -j$(JOBS)
 

@@ -27,14 +27,11 @@ target_link_options(
   "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/src/library.js"
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','addRunDependency','removeRunDependency','ccall','cwrap','UTF8ToString']"
   ${preload})
-get_property(unlinked_nav GLOBAL PROPERTY SIGHTLINE_WEB_UNLINKED_NAV)
-if(unlinked_nav)
-  # Recast/Detour calls become functions that stop the page, naming themselves (see WebNav.cmake).
-  target_link_options(sightline_web PRIVATE -sERROR_ON_UNDEFINED_SYMBOLS=0 -Wno-undefined)
-endif()
+get_property(nav_library GLOBAL PROPERTY SIGHTLINE_WEB_NAV_LIBRARY)
+target_link_options(sightline_web PRIVATE "SHELL:--js-library ${nav_library}")
 file(GLOB web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/* ${PROJECT_SOURCE_DIR}/assets/*/*
      ${PROJECT_SOURCE_DIR}/tests/app/fixtures/levels/*)
-set_property(TARGET sightline_web APPEND PROPERTY LINK_DEPENDS ${web_assets} ${PROJECT_SOURCE_DIR}/web/src/library.js)
+set_property(TARGET sightline_web APPEND PROPERTY LINK_DEPENDS ${web_assets} ${PROJECT_SOURCE_DIR}/web/src/library.js ${nav_library})
 
 # The page and its scripts, with the canvas's pixel-ratio cap filled in.
 configure_file(${PROJECT_SOURCE_DIR}/web/page/index.html ${SIGHTLINE_WEB_OUT}/index.html @ONLY)

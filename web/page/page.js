@@ -141,10 +141,7 @@
       window.sightlineFirstFrameMs = performance.now();
       $('loading').style.display = 'none';
     },
-    onAbort: (what) => unsupported(/^_Z\d+(rc|dt)/.test(missingFunction)
-      ? 'This level needs navigation (the guards\' routes), which the browser version does not have yet. ' +
-        'Reload to go back to the menus.'
-      : 'Sightline stopped: ' + (missingFunction ? 'missing ' + missingFunction : what)),
+    onAbort: (what) => unsupported('Sightline stopped: ' + (missingFunction ? 'missing ' + missingFunction : what)),
   };
   window.addEventListener('error', (e) => {
     if (String(e.message).includes('unwind')) return;
@@ -160,9 +157,17 @@
   for (const type of ['touchstart', 'touchend', 'pointerdown', 'keydown'])
     window.addEventListener(type, unlock, { capture: true, passive: true });
 
-  const script = document.createElement('script');
-  script.src = 'game.js';
-  script.async = true;
-  script.onerror = () => unsupported('The game code could not be downloaded; reload to try again.');
-  document.body.appendChild(script);
+  // The navigation library (Recast/Detour as its own WebAssembly module) is ready before the
+  // game's first frame: the game calls it synchronously when a level builds its mesh.
+  import('./nav/recast-navigation.wasm.js')
+    .then((lib) => lib.default())
+    .then((nav) => {
+      window.sightlineNav = nav;
+      const script = document.createElement('script');
+      script.src = 'game.js';
+      script.async = true;
+      script.onerror = () => unsupported('The game code could not be downloaded; reload to try again.');
+      document.body.appendChild(script);
+    })
+    .catch((e) => unsupported('The navigation code could not be loaded (' + e.message + '); reload to try again.'));
 })();
