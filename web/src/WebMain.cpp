@@ -15,6 +15,8 @@
 #include "app/Session.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SdlAudioBackend.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
 #include "engine/platform/Screen.h"
@@ -117,6 +119,17 @@ void frame(void*) {
 
 }  // namespace
 
+namespace {
+// The scene object at a path such as "Canvas/CompleteDialog" (its root's name first), or null.
+engine::SceneObject* objectAt(std::string_view path) {
+  if (!game) return nullptr;
+  const std::size_t slash = path.find('/');
+  engine::SceneObject* root = game->session.runtime->engine().activeScene().findRoot(path.substr(0, slash));
+  if (!root || slash == std::string_view::npos) return root;
+  return root->findDescendant(path.substr(slash + 1));
+}
+}  // namespace
+
 // What the page and its tests may ask of the running game.
 extern "C" {
 EMSCRIPTEN_KEEPALIVE const char* sightline_scene() {
@@ -143,6 +156,17 @@ EMSCRIPTEN_KEEPALIVE double sightline_safe_area(int part) {
 // How far the heap has grown (its top), in bytes.
 EMSCRIPTEN_KEEPALIVE double sightline_heap_top() {
   return static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
+}
+// 1 when the object at the path is active in the hierarchy, 0 when not, -1 when there is none.
+EMSCRIPTEN_KEEPALIVE int sightline_object_active(const char* path) {
+  const engine::SceneObject* o = objectAt(path);
+  return o ? (o->activeInHierarchy() ? 1 : 0) : -1;
+}
+// World position of the object at the path, axis 0..2 (x, y, z); NaN when there is none.
+EMSCRIPTEN_KEEPALIVE double sightline_object_position(const char* path, int axis) {
+  engine::SceneObject* o = objectAt(path);
+  if (!o || axis < 0 || axis > 2) return std::nan("");
+  return static_cast<double>(o->transform().position()[axis]);
 }
 EMSCRIPTEN_KEEPALIVE int sightline_store_int(const char* key, int fallback) {
   if (!game) return fallback;

@@ -32,7 +32,8 @@ int sl_nav_new(int kind);
 void sl_nav_delete(int handle);
 void sl_nav_calc_bounds(const float* verts, int nv, float* bmin, float* bmax);
 void sl_nav_calc_grid_size(const float* bmin, const float* bmax, float cs, int* w, int* h);
-void sl_nav_mark_walkable(float slope, const float* verts, int nv, const int* tris, int nt, unsigned char* areas);
+void sl_nav_mark_walkable(float slope, const float* verts, int nv, const int* tris, int nt,
+                          unsigned char* areas);
 int sl_nav_create_heightfield(int hf, int w, int h, const float* bmin, const float* bmax, float cs, float ch);
 int sl_nav_rasterize(const float* verts, int nv, const int* tris, const unsigned char* areas, int nt, int hf,
                      int mergeThreshold);
@@ -64,8 +65,8 @@ unsigned int sl_nav_find_path(int query, unsigned int startRef, unsigned int end
                               const float* end, unsigned int* path, int* count, int maxPath);
 unsigned int sl_nav_closest_point(int query, unsigned int ref, const float* pos, float* closest);
 unsigned int sl_nav_straight_path(int query, const float* start, const float* end, const unsigned int* path,
-                                  int pathSize, float* straight, unsigned char* flags, unsigned int* refs, int* count,
-                                  int maxStraight, int options);
+                                  int pathSize, float* straight, unsigned char* flags, unsigned int* refs,
+                                  int* count, int maxStraight, int options);
 int sl_nav_crowd_init(int crowd, int maxAgents, float maxRadius, int mesh);
 // params: radius, height, maxAcceleration, maxSpeed, collisionQueryRange, pathOptimizationRange,
 // separationWeight, then updateFlags, obstacleAvoidanceType, queryFilterType as floats.
@@ -130,7 +131,17 @@ void freeMirror(void* p) {
 
 // Agent fields as the bridge copies them: ints, floats, then the corridor's polygons.
 namespace snap {
-enum Int : int { Active, State, Partial, Corners, TargetState, TargetRef, PathCount, CornerFlags, IntCount = CornerFlags + 4 };
+enum Int : int {
+  Active,
+  State,
+  Partial,
+  Corners,
+  TargetState,
+  TargetRef,
+  PathCount,
+  CornerFlags,
+  IntCount = CornerFlags + 4
+};
 enum Float : int {
   Npos = 0,
   Vel = 3,
@@ -190,7 +201,8 @@ dtPathCorridor::~dtPathCorridor() {
 }
 bool dtPathCorridor::init(const int maxPath) {
   dtFree(m_path);
-  m_path = static_cast<dtPolyRef*>(dtAlloc(sizeof(dtPolyRef) * static_cast<std::size_t>(maxPath), DT_ALLOC_PERM));
+  m_path =
+      static_cast<dtPolyRef*>(dtAlloc(sizeof(dtPolyRef) * static_cast<std::size_t>(maxPath), DT_ALLOC_PERM));
   m_npath = 0;
   m_maxPath = m_path ? maxPath : 0;
   return m_path != nullptr;
@@ -260,7 +272,8 @@ void push(CrowdMirror& m, int crowd) {
 }
 }  // namespace
 
-bool dtPathCorridor::movePosition(const float* npos, dtNavMeshQuery* /*navquery*/, const dtQueryFilter* /*filter*/) {
+bool dtPathCorridor::movePosition(const float* npos, dtNavMeshQuery* /*navquery*/,
+                                  const dtQueryFilter* /*filter*/) {
   auto it = corridorOwners().find(this);
   if (it == corridorOwners().end()) return false;
   auto& m = crowds()[it->second.crowd];
@@ -303,8 +316,8 @@ void rcCalcBounds(const float* verts, const int nv, float* bmin, float* bmax) {
 void rcCalcGridSize(const float* bmin, const float* bmax, const float cs, int* w, int* h) {
   sl_nav_calc_grid_size(bmin, bmax, cs, w, h);
 }
-void rcMarkWalkableTriangles(rcContext* /*ctx*/, const float walkableSlopeAngle, const float* verts, const int nv,
-                             const int* tris, const int nt, unsigned char* areas) {
+void rcMarkWalkableTriangles(rcContext* /*ctx*/, const float walkableSlopeAngle, const float* verts,
+                             const int nv, const int* tris, const int nt, unsigned char* areas) {
   sl_nav_mark_walkable(walkableSlopeAngle, verts, nv, tris, nt, areas);
 }
 
@@ -354,13 +367,15 @@ bool rcCreateHeightfield(rcContext* /*ctx*/, rcHeightfield& hf, int width, int h
   return sl_nav_create_heightfield(handleOf(&hf), width, height, bmin, bmax, cs, ch) != 0;
 }
 bool rcRasterizeTriangles(rcContext* /*ctx*/, const float* verts, const int nv, const int* tris,
-                          const unsigned char* areas, const int nt, rcHeightfield& solid, const int flagMergeThr) {
+                          const unsigned char* areas, const int nt, rcHeightfield& solid,
+                          const int flagMergeThr) {
   return sl_nav_rasterize(verts, nv, tris, areas, nt, handleOf(&solid), flagMergeThr) != 0;
 }
 void rcFilterLowHangingWalkableObstacles(rcContext* /*ctx*/, const int walkableClimb, rcHeightfield& solid) {
   sl_nav_filter(0, handleOf(&solid), 0, walkableClimb);
 }
-void rcFilterLedgeSpans(rcContext* /*ctx*/, const int walkableHeight, const int walkableClimb, rcHeightfield& solid) {
+void rcFilterLedgeSpans(rcContext* /*ctx*/, const int walkableHeight, const int walkableClimb,
+                        rcHeightfield& solid) {
   sl_nav_filter(1, handleOf(&solid), walkableHeight, walkableClimb);
 }
 void rcFilterWalkableLowHeightSpans(rcContext* /*ctx*/, int walkableHeight, rcHeightfield& solid) {
@@ -376,12 +391,12 @@ bool rcErodeWalkableArea(rcContext* /*ctx*/, int radius, rcCompactHeightfield& c
 bool rcBuildDistanceField(rcContext* /*ctx*/, rcCompactHeightfield& chf) {
   return sl_nav_distance_field(handleOf(&chf)) != 0;
 }
-bool rcBuildRegions(rcContext* /*ctx*/, rcCompactHeightfield& chf, const int borderSize, const int minRegionArea,
-                    const int mergeRegionArea) {
+bool rcBuildRegions(rcContext* /*ctx*/, rcCompactHeightfield& chf, const int borderSize,
+                    const int minRegionArea, const int mergeRegionArea) {
   return sl_nav_regions(handleOf(&chf), borderSize, minRegionArea, mergeRegionArea) != 0;
 }
-bool rcBuildContours(rcContext* /*ctx*/, rcCompactHeightfield& chf, const float maxError, const int maxEdgeLen,
-                     rcContourSet& cset, const int buildFlags) {
+bool rcBuildContours(rcContext* /*ctx*/, rcCompactHeightfield& chf, const float maxError,
+                     const int maxEdgeLen, rcContourSet& cset, const int buildFlags) {
   return sl_nav_contours(handleOf(&chf), maxError, maxEdgeLen, handleOf(&cset), buildFlags) != 0;
 }
 
@@ -401,7 +416,9 @@ bool rcBuildPolyMesh(rcContext* /*ctx*/, rcContourSet& cset, const int nvp, rcPo
   mesh.ch = floats[7];
   mesh.maxEdgeError = floats[8];
   const auto polys = static_cast<std::size_t>(mesh.maxpolys);
-  auto ushorts = [](std::size_t n) { return static_cast<unsigned short*>(std::calloc(n + 1, sizeof(unsigned short))); };
+  auto ushorts = [](std::size_t n) {
+    return static_cast<unsigned short*>(std::calloc(n + 1, sizeof(unsigned short)));
+  };
   mesh.verts = ushorts(static_cast<std::size_t>(mesh.nverts) * 3);
   mesh.polys = ushorts(polys * static_cast<std::size_t>(mesh.nvp) * 2);
   mesh.regs = ushorts(polys);
@@ -420,8 +437,10 @@ bool rcBuildPolyMeshDetail(rcContext* /*ctx*/, const rcPolyMesh& mesh, const rcC
   dmesh.nmeshes = ints[0];
   dmesh.nverts = ints[1];
   dmesh.ntris = ints[2];
-  dmesh.meshes = static_cast<unsigned int*>(std::calloc(static_cast<std::size_t>(dmesh.nmeshes) * 4 + 1, sizeof(unsigned int)));
-  dmesh.verts = static_cast<float*>(std::calloc(static_cast<std::size_t>(dmesh.nverts) * 3 + 1, sizeof(float)));
+  dmesh.meshes = static_cast<unsigned int*>(
+      std::calloc(static_cast<std::size_t>(dmesh.nmeshes) * 4 + 1, sizeof(unsigned int)));
+  dmesh.verts =
+      static_cast<float*>(std::calloc(static_cast<std::size_t>(dmesh.nverts) * 3 + 1, sizeof(float)));
   dmesh.tris = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(dmesh.ntris) * 4 + 1, 1));
   if (!dmesh.meshes || !dmesh.verts || !dmesh.tris) return false;
   sl_nav_detail_mesh_copy(h, dmesh.meshes, dmesh.verts, dmesh.tris);
@@ -439,9 +458,10 @@ bool dtCreateNavMeshData(dtNavMeshCreateParams* params, unsigned char** outData,
     if (!detail && h && dm->meshes == params->detailMeshes && params->detailMeshes) detail = h;
   }
   if (!mesh || !detail) return false;
-  const float scalars[] = {params->walkableHeight, params->walkableRadius, params->walkableClimb, params->cs,
-                           params->ch,             params->bmin[0],        params->bmin[1],       params->bmin[2],
-                           params->bmax[0],        params->bmax[1],        params->bmax[2]};
+  const float scalars[] = {
+      params->walkableHeight, params->walkableRadius, params->walkableClimb, params->cs,      params->ch,
+      params->bmin[0],        params->bmin[1],        params->bmin[2],       params->bmax[0], params->bmax[1],
+      params->bmax[2]};
   const int size = sl_nav_create_tile(mesh, detail, params->polyFlags, params->polyAreas, scalars,
                                       params->buildBvTree ? 1 : 0);
   if (size <= 0) return false;
@@ -454,7 +474,6 @@ bool dtCreateNavMeshData(dtNavMeshCreateParams* params, unsigned char** outData,
 }
 
 // --- Detour: mesh and queries -----------------------------------------------------------------
-
 
 dtNavMesh* dtAllocNavMesh() {
   return allocMirror<dtNavMesh>(kNavMesh);
@@ -487,8 +506,9 @@ dtStatus dtNavMeshQuery::init(const dtNavMesh* nav, const int maxNodes) {
     if (crowdMeshes()[handleOf(crowd)] == mesh) m.query = handleOf(this);
   return DT_SUCCESS;
 }
-dtStatus dtNavMeshQuery::findNearestPoly(const float* center, const float* halfExtents, const dtQueryFilter* /*filter*/,
-                                         dtPolyRef* nearestRef, float* nearestPt) const {
+dtStatus dtNavMeshQuery::findNearestPoly(const float* center, const float* halfExtents,
+                                         const dtQueryFilter* /*filter*/, dtPolyRef* nearestRef,
+                                         float* nearestPt) const {
   *nearestRef = sl_nav_nearest_poly(handleOf(this), center, halfExtents, nearestPt);
   return DT_SUCCESS;
 }
@@ -497,9 +517,9 @@ dtStatus dtNavMeshQuery::raycast(dtPolyRef startRef, const float* startPos, cons
                                  int* pathCount, const int maxPath) const {
   return sl_nav_raycast(handleOf(this), startRef, startPos, endPos, t, hitNormal, path, pathCount, maxPath);
 }
-dtStatus dtNavMeshQuery::findPath(dtPolyRef startRef, dtPolyRef endRef, const float* startPos, const float* endPos,
-                                  const dtQueryFilter* /*filter*/, dtPolyRef* path, int* pathCount,
-                                  const int maxPath) const {
+dtStatus dtNavMeshQuery::findPath(dtPolyRef startRef, dtPolyRef endRef, const float* startPos,
+                                  const float* endPos, const dtQueryFilter* /*filter*/, dtPolyRef* path,
+                                  int* pathCount, const int maxPath) const {
   return sl_nav_find_path(handleOf(this), startRef, endRef, startPos, endPos, path, pathCount, maxPath);
 }
 dtStatus dtNavMeshQuery::closestPointOnPoly(dtPolyRef ref, const float* pos, float* closest,
@@ -508,11 +528,13 @@ dtStatus dtNavMeshQuery::closestPointOnPoly(dtPolyRef ref, const float* pos, flo
   return sl_nav_closest_point(handleOf(this), ref, pos, closest);
 }
 dtStatus dtNavMeshQuery::findStraightPath(const float* startPos, const float* endPos, const dtPolyRef* path,
-                                          const int pathSize, float* straightPath, unsigned char* straightPathFlags,
-                                          dtPolyRef* straightPathRefs, int* straightPathCount,
-                                          const int maxStraightPath, const int options) const {
-  return sl_nav_straight_path(handleOf(this), startPos, endPos, path, pathSize, straightPath, straightPathFlags,
-                              straightPathRefs, straightPathCount, maxStraightPath, options);
+                                          const int pathSize, float* straightPath,
+                                          unsigned char* straightPathFlags, dtPolyRef* straightPathRefs,
+                                          int* straightPathCount, const int maxStraightPath,
+                                          const int options) const {
+  return sl_nav_straight_path(handleOf(this), startPos, endPos, path, pathSize, straightPath,
+                              straightPathFlags, straightPathRefs, straightPathCount, maxStraightPath,
+                              options);
 }
 
 // --- Detour: the crowd ------------------------------------------------------------------------
