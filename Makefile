@@ -181,5 +181,6 @@ tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/pack
 web-test: web tests/web/node_modules/.package-lock.json
 	cd tests/web && node web-test.mjs
 
-web-bench: web tests/web/node_modules/.package-lock.json
+# Level 0's frame time is measured beside the desktop's release build, so it is built too.
+web-bench: web release tests/web/node_modules/.package-lock.json
 	cd tests/web && node web-bench.mjs

@@ -100,6 +100,12 @@ mergeInto(LibraryManager.library, {
       SLNAV.ctx = new R.rcContext();
       SLNAV.detour = new R.Detour();
       SLNAV.builder = new R.DetourNavMeshBuilder();
+      // Scratch objects of the calls a frame may make, kept so that a frame allocates nothing in
+      // the library's heap.
+      SLNAV.scratch = {
+        ref: new R.UnsignedIntRef(), vec: new R.Vec3(), over: new R.BoolRef(), height: new R.FloatRef(),
+        visited: new R.UnsignedIntArray(),
+      };
       return true;
     },
     setParams: function (p, ptr) {
@@ -349,13 +355,11 @@ mergeInto(LibraryManager.library, {
   sl_nav_nearest_poly__deps: ['$SLNAV'],
   sl_nav_nearest_poly: function (query, center, extents, nearest) {
     const R = SLNAV.R, q = SLNAV.get(query);
-    const ref = new R.UnsignedIntRef(), pt = new R.Vec3(), over = new R.BoolRef();
+    const { ref, vec: pt, over } = SLNAV.scratch;
+    ref.set_value(0);
     q.raw.findNearestPoly(SLNAV.v3(center), SLNAV.v3(extents), q.filter, ref, pt, over);
     const r = ref.get_value();
     if (r) SLNAV.putV3(nearest, pt);
-    R.destroy(ref);
-    R.destroy(pt);
-    R.destroy(over);
     return r;
   },
 
@@ -525,7 +529,7 @@ mergeInto(LibraryManager.library, {
     const pathAt = R.HEAPU32[c.path >> 2] >> 2;
     if (npath < 1) return 0;
     const pos = Array.from(R.HEAPF32.subarray(c.pos >> 2, (c.pos >> 2) + 3));
-    const result = new R.Vec3(), visited = new R.UnsignedIntArray();
+    const { vec: result, visited, height: h } = SLNAV.scratch;
     const kMaxVisited = 16;
     const status = q.raw.moveAlongSurface(R.HEAPU32[pathAt], pos, SLNAV.v3(to), q.filter, result, visited, kMaxVisited);
     let moved = 0;
@@ -556,17 +560,13 @@ mergeInto(LibraryManager.library, {
         count = req + size;
       }
       R.HEAP32[c.npath >> 2] = count;
-      const h = new R.FloatRef();
       h.set_value(pos[1]);
       q.raw.getPolyHeight(path[0], [result.x, result.y, result.z], h);
       R.HEAPF32[c.pos >> 2] = result.x;
       R.HEAPF32[(c.pos >> 2) + 1] = h.get_value();
       R.HEAPF32[(c.pos >> 2) + 2] = result.z;
-      R.destroy(h);
       moved = 1;
     }
-    R.destroy(result);
-    SLNAV.drop(visited);
     return moved;
   },
 });

@@ -58,6 +58,7 @@ struct WebGame {
   double ratio = 0.0;
   // The game's own work per frame (not the wait for the display), for the benchmark.
   double workSeconds = 0.0;
+  double tickSeconds = 0.0;  // of which the game's own step (update and scene drawing), without present()
   std::uint64_t workFrames = 0;
 };
 
@@ -110,6 +111,7 @@ void frame(void*) {
   ++g.frame;
   if (g.session.script) g.session.script->feed(g.frame, engine::Input::of(e));
   app::tick(g.session, g.fixedStep ? g.options.dt : measured);
+  g.tickSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
   renderer.present();
   g.workSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
   ++g.workFrames;
@@ -137,13 +139,22 @@ EMSCRIPTEN_KEEPALIVE const char* sightline_scene() {
   name = game ? game->session.runtime->engine().activeScene().name() : "";
   return name.c_str();
 }
-// The mean work time of the frames since the last call, in milliseconds.
-EMSCRIPTEN_KEEPALIVE double sightline_frame_work_ms() {
+// The mean work time of the frames since the last call, in milliseconds; with `step`, only the
+// game's own step in them (no buffer swap). Either call starts the next count.
+double frameMs(bool step) {
   if (!game || game->workFrames == 0) return 0.0;
-  const double ms = 1000.0 * game->workSeconds / static_cast<double>(game->workFrames);
+  const double seconds = step ? game->tickSeconds : game->workSeconds;
+  const double ms = 1000.0 * seconds / static_cast<double>(game->workFrames);
   game->workSeconds = 0.0;
+  game->tickSeconds = 0.0;
   game->workFrames = 0;
   return ms;
+}
+EMSCRIPTEN_KEEPALIVE double sightline_frame_work_ms() {
+  return frameMs(false);
+}
+EMSCRIPTEN_KEEPALIVE double sightline_frame_step_ms() {
+  return frameMs(true);
 }
 // The screen's safe area in pixels, origin at the bottom left: x, y, width, height for 0..3.
 EMSCRIPTEN_KEEPALIVE double sightline_safe_area(int part) {
@@ -156,6 +167,10 @@ EMSCRIPTEN_KEEPALIVE double sightline_safe_area(int part) {
 // How far the heap has grown (its top), in bytes.
 EMSCRIPTEN_KEEPALIVE double sightline_heap_top() {
   return static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
+}
+// Drawing off keeps the game running without its pictures (to time the update alone).
+EMSCRIPTEN_KEEPALIVE void sightline_set_drawing(int on) {
+  if (game) game->session.runtime->engine().setDrawing(on != 0);
 }
 // 1 when the object at the path is active in the hierarchy, 0 when not, -1 when there is none.
 EMSCRIPTEN_KEEPALIVE int sightline_object_active(const char* path) {
