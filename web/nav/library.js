@@ -96,6 +96,8 @@ mergeInto(LibraryManager.library, {
         return false;
       }
       SLNAV.R = R;
+      // For looking into from the browser's console.
+      window.sightlineNavBridge = SLNAV;
       SLNAV.recast = new R.Recast();
       SLNAV.ctx = new R.rcContext();
       SLNAV.detour = new R.Detour();

@@ -117,6 +117,8 @@ void frame(void*) {
   ++g.workFrames;
   g.storage->syncIfChanged();
   if (g.frame == 1) sightline_first_frame();
+  // A page asked for a number of frames (tests compare a frame with the desktop's): hold there.
+  if (g.options.frames && g.frame >= g.options.frames) emscripten_cancel_main_loop();
 }
 
 }  // namespace
@@ -134,6 +136,9 @@ engine::SceneObject* objectAt(std::string_view path) {
 
 // What the page and its tests may ask of the running game.
 extern "C" {
+EMSCRIPTEN_KEEPALIVE double sightline_frame() {
+  return game ? static_cast<double>(game->frame) : 0.0;
+}
 EMSCRIPTEN_KEEPALIVE const char* sightline_scene() {
   static std::string name;
   name = game ? game->session.runtime->engine().activeScene().name() : "";

@@ -255,11 +255,13 @@ void pull(CrowdMirror& m, int crowd, int idx) {
   a.corridor.setCorridor(&floats[snap::CorridorTarget], path, ints[snap::PathCount]);
 }
 
-// The module's changes to agents (velocities, a position it moved) go to the library.
+// The module's changes to agents (velocities, a position it moved) go to the library. An agent
+// handed out for editing stays marked until the crowd's next step has copied it back: its holder
+// may write to it after any call in between (as the final approach does after moving the
+// corridor).
 void push(CrowdMirror& m, int crowd) {
   for (int i = 0; i < m.maxAgents; ++i) {
     if (!m.edited[static_cast<std::size_t>(i)]) continue;
-    m.edited[static_cast<std::size_t>(i)] = false;
     const dtCrowdAgent& a = m.agents[static_cast<std::size_t>(i)];
     if (!a.active) continue;
     float floats[snap::FloatCount] = {};
@@ -638,6 +640,8 @@ void dtCrowd::update(const float dt, dtCrowdAgentDebugInfo* /*debug*/) {
   const int h = handleOf(this);
   push(m, h);
   sl_nav_crowd_update(h, dt);
-  for (int i = 0; i < m.maxAgents; ++i)
+  for (int i = 0; i < m.maxAgents; ++i) {
+    m.edited[static_cast<std::size_t>(i)] = false;
     if (m.agents[static_cast<std::size_t>(i)].active) pull(m, h, i);
+  }
 }
