@@ -17,7 +17,7 @@ const PLAY_YELLOW = [251, 184, 44];
 const PLAY = { x: 195, y: 390 };
 // The first level's button on the level selection.
 const LEVEL_ONE = { x: 75, y: 291 };
-// Level 0 plays in this scene; its objective closes with a tap, and the stick's area is the
+// Levels 0 to 5 play in this scene; its objective closes with a tap, and the stick's area is the
 // lower half of the screen.
 const LEVEL0_SCENE = 'Level 3';
 const OBJECTIVE = { x: 195, y: 422 };
@@ -245,22 +245,30 @@ try {
     assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
   });
 
-  await check('the desktop\'s winning route of level 0 wins it in the browser: the complete dialog, coins added', async () => {
-    const route = new URLSearchParams([['scene', LEVEL0_SCENE], ['pref', 'SelectedLevel=0'], ['pref', 'TotalLevelsUnlocked=0'],
-      ['pref', 'LevelWon0=0'], ['pref', `${COINS}=1000`], ['input', 'win_level0.json'], ['dt', String(1 / 60)]]);
-    await page.goto(`${server.url}?${route}`, { waitUntil: 'load' });
-    await waitFor(page, 'level 0', ...sceneIs(LEVEL0_SCENE));
-    await waitFor(page, 'the complete dialog', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
-      'Canvas/CompleteDialog', 240000);
-    assert(await active(page, 'Canvas/FailedDialog') === 0, 'the failed dialog is up as well');
-    const coins = await storeInt(page, COINS);
-    assert(coins > 1000, `the win added no coins (${coins})`);
-    assert(await storeInt(page, 'TotalLevelsUnlocked') === 1, 'level 1 is not unlocked');
-    assert(await storeInt(page, 'LevelWon0') === 1, 'level 0 is not marked won');
-    wonCoins = coins;
-    await picture(page, 'level-0-won');
-    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
-  });
+  // The desktop's routes, played frame for frame at its fixed frame time. Level 2's guard ends
+  // its walks in the navigation module's final approach, which the browser's navigation library
+  // does through the bridge; a guard that stalls there sees the player.
+  for (const level of [2, 0]) {
+    await check(`the desktop's winning route of level ${level} wins it in the browser: the complete dialog, coins added`, async () => {
+      const route = new URLSearchParams([['scene', LEVEL0_SCENE], ['pref', `SelectedLevel=${level}`],
+        ['pref', `TotalLevelsUnlocked=${level}`], ['pref', `LevelWon${level}=0`], ['pref', `${COINS}=1000`],
+        ['input', `win_level${level}.json`], ['dt', String(1 / 60)]]);
+      await page.goto(`${server.url}?${route}`, { waitUntil: 'load' });
+      await waitFor(page, `level ${level}`, ...sceneIs(LEVEL0_SCENE));
+      await waitFor(page, 'the end of the level', (paths) => paths.some((p) =>
+        Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1), ['Canvas/CompleteDialog', 'Canvas/FailedDialog'],
+      240000);
+      await picture(page, `level-${level}-end`);
+      assert(await active(page, 'Canvas/FailedDialog') === 0, 'the level was lost (the failed dialog is up)');
+      assert(await active(page, 'Canvas/CompleteDialog') === 1, 'no complete dialog');
+      const coins = await storeInt(page, COINS);
+      assert(coins > 1000, `the win added no coins (${coins})`);
+      assert(await storeInt(page, 'TotalLevelsUnlocked') === level + 1, `level ${level + 1} is not unlocked`);
+      assert(await storeInt(page, `LevelWon${level}`) === 1, `level ${level} is not marked won`);
+      if (level === 0) wonCoins = coins;
+      assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+    });
+  }
 
   await check('reloading the page after the win keeps the unlock and the coins', async () => {
     assert(wonCoins > 0, 'no win to keep (the route did not win)');
