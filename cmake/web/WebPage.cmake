@@ -18,10 +18,12 @@ set(preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
             "SHELL:--preload-file ${SIGHTLINE_WEB_FONTS}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
             "SHELL:--preload-file ${SIGHTLINE_WEB_FONTS}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf"
             "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/tests/app/fixtures/levels@/routes")
+# The game's memory is fixed (shared memory grows slowly) at 64 MB, about three times its heap in
+# a level, so that with the navigation library's own 64 MB the page stays within 128 MB.
 target_link_options(
   sightline_web PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=0
-  -O3 -sINITIAL_MEMORY=128MB
+  -O3 -sINITIAL_MEMORY=64MB
   -sPTHREAD_POOL_SIZE=4 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sMODULARIZE=0 -sENVIRONMENT=web,worker
   "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/src/library.js"

@@ -112,13 +112,15 @@ try {
     await page.evaluate(() => Module._sightline_set_drawing(0));
     const updated = await window(3000);
     await page.evaluate(() => Module._sightline_set_drawing(1));
-    level = { drawn, updated };
+    const navMemory = await page.evaluate(() => window.sightlineNav.HEAPU8.length);
+    level = { drawn, updated, navMemory };
   } finally {
     await close();
   }
   const desktop = desktopLevelFrame();
   console.log(`level 0, update only: browser ${level.updated.step.toFixed(3)} ms per frame, desktop build ` +
     `${desktop.toFixed(3)} ms per frame (headless, from medians of 5 runs) on the same route`);
+  console.log(`memory: the navigation library's own memory ${(level.navMemory / MB).toFixed(0)} MB during level 0`);
   console.log(`level 0, drawn: browser ${level.drawn.step.toFixed(2)} ms of game step per frame (update and GL calls), ` +
     `a frame every ${level.drawn.interval.toFixed(1)} ms on SwiftShader (780x1688)`);
 } finally {
