@@ -82,6 +82,11 @@
     });
   }
 
+  // The navigation library (Recast/Detour as its own WebAssembly module) downloads beside the
+  // game; the game's main() waits for it, since a level calls it synchronously.
+  const navReady = import('./nav/recast-navigation.wasm.js').then((lib) => lib.default());
+  navReady.catch((e) => unsupported('The navigation code could not be loaded (' + e.message + '); reload to try again.'));
+
   window.Module = {
     canvas: $('canvas'),
     arguments: args,
@@ -99,6 +104,11 @@
       if (text) $('status').textContent = text.replace(/\s*\(.*$/, '');
     },
     preRun: [() => {
+      addRunDependency('sightline-navigation');
+      navReady.then((nav) => {
+        window.sightlineNav = nav;
+        removeRunDependency('sightline-navigation');
+      }, () => {});
       ENV.SIGHTLINE_FONT_DIR = '/fonts';
       FS.mkdir('/data');
       let mounted = false;
@@ -157,17 +167,9 @@
   for (const type of ['touchstart', 'touchend', 'pointerdown', 'keydown'])
     window.addEventListener(type, unlock, { capture: true, passive: true });
 
-  // The navigation library (Recast/Detour as its own WebAssembly module) is ready before the
-  // game's first frame: the game calls it synchronously when a level builds its mesh.
-  import('./nav/recast-navigation.wasm.js')
-    .then((lib) => lib.default())
-    .then((nav) => {
-      window.sightlineNav = nav;
-      const script = document.createElement('script');
-      script.src = 'game.js';
-      script.async = true;
-      script.onerror = () => unsupported('The game code could not be downloaded; reload to try again.');
-      document.body.appendChild(script);
-    })
-    .catch((e) => unsupported('The navigation code could not be loaded (' + e.message + '); reload to try again.'));
+  const script = document.createElement('script');
+  script.src = 'game.js';
+  script.async = true;
+  script.onerror = () => unsupported('The game code could not be downloaded; reload to try again.');
+  document.body.appendChild(script);
 })();
