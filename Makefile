@@ -158,7 +158,14 @@ web-deps:
 	@tools/deps.sh --web
 	@JOBS=$(JOBS) tools/web-deps.sh
 
-web: web-deps
+# The navigation library the page loads, as pinned in web/nav/package-lock.json (never committed).
+build/web-nav/node_modules/.package-lock.json: web/nav/package.json web/nav/package-lock.json
+	mkdir -p build/web-nav
+	cp web/nav/package.json web/nav/package-lock.json build/web-nav/
+	cd build/web-nav && npm ci --no-audit --no-fund --ignore-scripts
+	@touch $@
+
+web: web-deps build/web-nav/node_modules/.package-lock.json
 	NODE_PATH=$(WEB_NODE_PATH) cmake --preset web
 	NODE_PATH=$(WEB_NODE_PATH) cmake --build --preset web -j$(JOBS)
 
@@ -174,5 +181,6 @@ tests/web/node_modules/.package-lock.json: tests/web/package.json tests/web/pack
 web-test: web tests/web/node_modules/.package-lock.json
 	cd tests/web && node web-test.mjs
 
-web-bench: web tests/web/node_modules/.package-lock.json
+# Level 0's frame time is measured beside the desktop's release build, so it is built too.
+web-bench: web release tests/web/node_modules/.package-lock.json
 	cd tests/web && node web-bench.mjs

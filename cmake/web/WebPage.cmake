@@ -18,23 +18,22 @@ set(preload "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/assets@/assets"
             "SHELL:--preload-file ${SIGHTLINE_WEB_FONTS}/DejaVuSans.ttf@/fonts/DejaVuSans.ttf"
             "SHELL:--preload-file ${SIGHTLINE_WEB_FONTS}/DejaVuSans-Bold.ttf@/fonts/DejaVuSans-Bold.ttf"
             "SHELL:--preload-file ${PROJECT_SOURCE_DIR}/tests/app/fixtures/levels@/routes")
+# The game's memory is fixed (shared memory grows slowly) at 64 MB, about three times its heap in
+# a level, so that with the navigation library's own 64 MB the page stays within 128 MB.
 target_link_options(
   sightline_web PRIVATE
   -sUSE_WEBGL2=1 -sMIN_WEBGL_VERSION=2 -sMAX_WEBGL_VERSION=2 -sFULL_ES3=0
-  -O3 -sINITIAL_MEMORY=128MB
+  -O3 -sINITIAL_MEMORY=64MB
   -sPTHREAD_POOL_SIZE=4 -sEXIT_RUNTIME=0 -sFORCE_FILESYSTEM=1 -lidbfs.js
   -sMODULARIZE=0 -sENVIRONMENT=web,worker
   "SHELL:--js-library ${PROJECT_SOURCE_DIR}/web/src/library.js"
   "-sEXPORTED_RUNTIME_METHODS=['FS','IDBFS','ENV','addRunDependency','removeRunDependency','ccall','cwrap','UTF8ToString']"
   ${preload})
-get_property(unlinked_nav GLOBAL PROPERTY SIGHTLINE_WEB_UNLINKED_NAV)
-if(unlinked_nav)
-  # Recast/Detour calls become functions that stop the page, naming themselves (see WebNav.cmake).
-  target_link_options(sightline_web PRIVATE -sERROR_ON_UNDEFINED_SYMBOLS=0 -Wno-undefined)
-endif()
+get_property(nav_library GLOBAL PROPERTY SIGHTLINE_WEB_NAV_LIBRARY)
+target_link_options(sightline_web PRIVATE "SHELL:--js-library ${nav_library}")
 file(GLOB web_assets CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/assets/* ${PROJECT_SOURCE_DIR}/assets/*/*
      ${PROJECT_SOURCE_DIR}/tests/app/fixtures/levels/*)
-set_property(TARGET sightline_web APPEND PROPERTY LINK_DEPENDS ${web_assets} ${PROJECT_SOURCE_DIR}/web/src/library.js)
+set_property(TARGET sightline_web APPEND PROPERTY LINK_DEPENDS ${web_assets} ${PROJECT_SOURCE_DIR}/web/src/library.js ${nav_library})
 
 # The page and its scripts, with the canvas's pixel-ratio cap filled in.
 configure_file(${PROJECT_SOURCE_DIR}/web/page/index.html ${SIGHTLINE_WEB_OUT}/index.html @ONLY)

@@ -67,7 +67,7 @@ export async function waitFor(page, what, fn, arg, timeoutMs = 60000) {
   }
 }
 
-export const sceneIs = (name) => [(n) => window.Module && Module._sightline_scene &&
+export const sceneIs = (name) => [(n) => window.Module && Module.calledRun && Module._sightline_scene &&
   UTF8ToString(Module._sightline_scene()) === n, name];
 
 export async function scene(page) {

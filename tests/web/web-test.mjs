@@ -17,6 +17,20 @@ const PLAY_YELLOW = [251, 184, 44];
 const PLAY = { x: 195, y: 390 };
 // The first level's button on the level selection.
 const LEVEL_ONE = { x: 75, y: 291 };
+// Levels 0 to 5 play in this scene; its objective closes with a tap, and the stick's area is the
+// lower half of the screen.
+const LEVEL0_SCENE = 'Level 3';
+const OBJECTIVE = { x: 195, y: 422 };
+const STICK = { x: 195, y: 650 };
+// Colours of the level: the floor, and the HUD's pause button.
+const FLOOR = [242, 239, 236];
+const PAUSE_YELLOW = [250, 184, 41];
+let wonCoins = 0;
+
+const active = (page, path) =>
+  page.evaluate((p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]), path);
+const position = (page, path) => page.evaluate((p) =>
+  [0, 1, 2].map((i) => Module.ccall('sightline_object_position', 'number', ['string', 'number'], [p, i])), path);
 
 const results = [];
 async function check(name, body) {
@@ -190,17 +204,82 @@ try {
     await closed.close();
   });
 
-  await check('a level says plainly that the browser version has no navigation yet', async () => {
-    const { page: level } = await phonePage(browser);
-    await level.goto(`${server.url}?scene=LevelSelection`, { waitUntil: 'load' });
-    await waitFor(level, 'the level selection', ...sceneIs('LevelSelection'));
+  await check('a tap on the first level opens level 0 with its objective, then the stick', async () => {
+    await page.goto(`${server.url}?scene=LevelSelection&pref=SelectedLevel=0`, { waitUntil: 'load' });
+    await waitFor(page, 'the level selection', ...sceneIs('LevelSelection'));
     await sleep(300);
-    await level.touchscreen.tap(LEVEL_ONE.x, LEVEL_ONE.y);
-    await waitFor(level, 'the message', () => getComputedStyle(document.getElementById('unsupported')).display !== 'none',
-      undefined, 20000);
-    const text = await level.evaluate(() => document.getElementById('why').textContent);
-    assert(text.includes('needs navigation'), `the page says "${text}"`);
-    await level.close();
+    await page.touchscreen.tap(LEVEL_ONE.x, LEVEL_ONE.y);
+    await waitFor(page, 'level 0', ...sceneIs(LEVEL0_SCENE));
+    await waitFor(page, 'the objective', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
+      'Canvas/ObjectiveDialog');
+    await page.touchscreen.tap(OBJECTIVE.x, OBJECTIVE.y);
+    // The stick is handed over once the camera's preview of the guard is over.
+    await waitFor(page, 'the stick', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
+      'Canvas/Hud/Controls/Joystick');
+    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  });
+
+  await check('the level picture shows the floor and the HUD\'s pause button', async () => {
+    await sleep(500);
+    const shot = await picture(page, 'level-0');
+    const floor = shot.at(shot.width * 0.5, shot.height * 0.6);
+    const pause = shot.at(shot.width * 0.89, shot.height * 0.05);
+    assert(shot.variety() > 8, `the picture is nearly blank (${shot.variety()} colours)`);
+    assert(near(floor, FLOOR), `floor colour ${floor} is not ${FLOOR}`);
+    assert(near(pause, PAUSE_YELLOW), `pause button colour ${pause} is not ${PAUSE_YELLOW}`);
+  });
+
+  await check('a touch-drag on the stick walks the player the way it is dragged', async () => {
+    const before = await position(page, 'Player');
+    await page.touchscreen.touchStart(STICK.x, STICK.y);
+    // Up and to the right on the screen: forward (+z) and to the right (+x) in the level.
+    for (let i = 1; i <= 10; ++i) {
+      await page.touchscreen.touchMove(STICK.x + 6 * i, STICK.y - 6 * i);
+      await sleep(30);
+    }
+    await waitFor(page, 'the player walking', ([p, x, z]) => {
+      const at = (i) => Module.ccall('sightline_object_position', 'number', ['string', 'number'], [p, i]);
+      return at(0) - x > 0.5 && at(2) - z > 0.5;
+    }, ['Player', before[0], before[2]], 20000);
+    await page.touchscreen.touchEnd();
+    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  });
+
+  // The desktop's routes, played frame for frame at its fixed frame time. Level 2's guard ends
+  // its walks in the navigation module's final approach, which the browser's navigation library
+  // does through the bridge; a guard that stalls there sees the player.
+  for (const level of [2, 0]) {
+    await check(`the desktop's winning route of level ${level} wins it in the browser: the complete dialog, coins added`, async () => {
+      const route = new URLSearchParams([['scene', LEVEL0_SCENE], ['pref', `SelectedLevel=${level}`],
+        ['pref', `TotalLevelsUnlocked=${level}`], ['pref', `LevelWon${level}=0`], ['pref', `${COINS}=1000`],
+        ['input', `win_level${level}.json`], ['dt', String(1 / 60)]]);
+      await page.goto(`${server.url}?${route}`, { waitUntil: 'load' });
+      await waitFor(page, `level ${level}`, ...sceneIs(LEVEL0_SCENE));
+      await waitFor(page, 'the end of the level', (paths) => paths.some((p) =>
+        Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1), ['Canvas/CompleteDialog', 'Canvas/FailedDialog'],
+      240000);
+      await picture(page, `level-${level}-end`);
+      assert(await active(page, 'Canvas/FailedDialog') === 0, 'the level was lost (the failed dialog is up)');
+      assert(await active(page, 'Canvas/CompleteDialog') === 1, 'no complete dialog');
+      const coins = await storeInt(page, COINS);
+      assert(coins > 1000, `the win added no coins (${coins})`);
+      assert(await storeInt(page, 'TotalLevelsUnlocked') === level + 1, `level ${level + 1} is not unlocked`);
+      assert(await storeInt(page, `LevelWon${level}`) === 1, `level ${level} is not marked won`);
+      if (level === 0) wonCoins = coins;
+      assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+    });
+  }
+
+  await check('reloading the page after the win keeps the unlock and the coins', async () => {
+    assert(wonCoins > 0, 'no win to keep (the route did not win)');
+    // Stored after the frame that changed them; IndexedDB takes a moment.
+    await sleep(1000);
+    await page.goto(`${server.url}?scene=MainMenu`, { waitUntil: 'load' });
+    await waitFor(page, 'the main menu', ...sceneIs('MainMenu'));
+    const coins = await storeInt(page, COINS);
+    assert(coins === wonCoins, `after the reload the store has ${coins} coins, not ${wonCoins}`);
+    assert(await storeInt(page, 'TotalLevelsUnlocked') === 1, 'the unlock of level 1 was lost');
+    assert(await storeInt(page, 'LevelWon0') === 1, 'the win of level 0 was lost');
   });
 } finally {
   await close();

@@ -82,6 +82,11 @@
     });
   }
 
+  // The navigation library (Recast/Detour as its own WebAssembly module) downloads beside the
+  // game; the game's main() waits for it, since a level calls it synchronously.
+  const navReady = import('./nav/recast-navigation.wasm.js').then((lib) => lib.default());
+  navReady.catch((e) => unsupported('The navigation code could not be loaded (' + e.message + '); reload to try again.'));
+
   window.Module = {
     canvas: $('canvas'),
     arguments: args,
@@ -99,6 +104,11 @@
       if (text) $('status').textContent = text.replace(/\s*\(.*$/, '');
     },
     preRun: [() => {
+      addRunDependency('sightline-navigation');
+      navReady.then((nav) => {
+        window.sightlineNav = nav;
+        removeRunDependency('sightline-navigation');
+      }, () => {});
       ENV.SIGHTLINE_FONT_DIR = '/fonts';
       FS.mkdir('/data');
       let mounted = false;
@@ -141,10 +151,7 @@
       window.sightlineFirstFrameMs = performance.now();
       $('loading').style.display = 'none';
     },
-    onAbort: (what) => unsupported(/^_Z\d+(rc|dt)/.test(missingFunction)
-      ? 'This level needs navigation (the guards\' routes), which the browser version does not have yet. ' +
-        'Reload to go back to the menus.'
-      : 'Sightline stopped: ' + (missingFunction ? 'missing ' + missingFunction : what)),
+    onAbort: (what) => unsupported('Sightline stopped: ' + (missingFunction ? 'missing ' + missingFunction : what)),
   };
   window.addEventListener('error', (e) => {
     if (String(e.message).includes('unwind')) return;

@@ -15,6 +15,8 @@
 #include "app/Session.h"
 #include "engine/audio/AudioSystem.h"
 #include "engine/audio/SdlAudioBackend.h"
+#include "engine/core/Scene.h"
+#include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/SdlInput.h"
 #include "engine/platform/Screen.h"
@@ -56,6 +58,7 @@ struct WebGame {
   double ratio = 0.0;
   // The game's own work per frame (not the wait for the display), for the benchmark.
   double workSeconds = 0.0;
+  double tickSeconds = 0.0;  // of which the game's own step (update and scene drawing), without present()
   std::uint64_t workFrames = 0;
 };
 
@@ -108,29 +111,55 @@ void frame(void*) {
   ++g.frame;
   if (g.session.script) g.session.script->feed(g.frame, engine::Input::of(e));
   app::tick(g.session, g.fixedStep ? g.options.dt : measured);
+  g.tickSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
   renderer.present();
   g.workSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
   ++g.workFrames;
   g.storage->syncIfChanged();
   if (g.frame == 1) sightline_first_frame();
+  // A page asked for a number of frames (tests compare a frame with the desktop's): hold there.
+  if (g.options.frames && g.frame >= g.options.frames) emscripten_cancel_main_loop();
 }
 
 }  // namespace
 
+namespace {
+// The scene object at a path such as "Canvas/CompleteDialog" (its root's name first), or null.
+engine::SceneObject* objectAt(std::string_view path) {
+  if (!game) return nullptr;
+  const std::size_t slash = path.find('/');
+  engine::SceneObject* root = game->session.runtime->engine().activeScene().findRoot(path.substr(0, slash));
+  if (!root || slash == std::string_view::npos) return root;
+  return root->findDescendant(path.substr(slash + 1));
+}
+}  // namespace
+
 // What the page and its tests may ask of the running game.
 extern "C" {
+EMSCRIPTEN_KEEPALIVE double sightline_frame() {
+  return game ? static_cast<double>(game->frame) : 0.0;
+}
 EMSCRIPTEN_KEEPALIVE const char* sightline_scene() {
   static std::string name;
   name = game ? game->session.runtime->engine().activeScene().name() : "";
   return name.c_str();
 }
-// The mean work time of the frames since the last call, in milliseconds.
-EMSCRIPTEN_KEEPALIVE double sightline_frame_work_ms() {
+// The mean work time of the frames since the last call, in milliseconds; with `step`, only the
+// game's own step in them (no buffer swap). Either call starts the next count.
+double frameMs(bool step) {
   if (!game || game->workFrames == 0) return 0.0;
-  const double ms = 1000.0 * game->workSeconds / static_cast<double>(game->workFrames);
+  const double seconds = step ? game->tickSeconds : game->workSeconds;
+  const double ms = 1000.0 * seconds / static_cast<double>(game->workFrames);
   game->workSeconds = 0.0;
+  game->tickSeconds = 0.0;
   game->workFrames = 0;
   return ms;
+}
+EMSCRIPTEN_KEEPALIVE double sightline_frame_work_ms() {
+  return frameMs(false);
+}
+EMSCRIPTEN_KEEPALIVE double sightline_frame_step_ms() {
+  return frameMs(true);
 }
 // The screen's safe area in pixels, origin at the bottom left: x, y, width, height for 0..3.
 EMSCRIPTEN_KEEPALIVE double sightline_safe_area(int part) {
@@ -143,6 +172,21 @@ EMSCRIPTEN_KEEPALIVE double sightline_safe_area(int part) {
 // How far the heap has grown (its top), in bytes.
 EMSCRIPTEN_KEEPALIVE double sightline_heap_top() {
   return static_cast<double>(reinterpret_cast<std::uintptr_t>(sbrk(0)));
+}
+// Drawing off keeps the game running without its pictures (to time the update alone).
+EMSCRIPTEN_KEEPALIVE void sightline_set_drawing(int on) {
+  if (game) game->session.runtime->engine().setDrawing(on != 0);
+}
+// 1 when the object at the path is active in the hierarchy, 0 when not, -1 when there is none.
+EMSCRIPTEN_KEEPALIVE int sightline_object_active(const char* path) {
+  const engine::SceneObject* o = objectAt(path);
+  return o ? (o->activeInHierarchy() ? 1 : 0) : -1;
+}
+// World position of the object at the path, axis 0..2 (x, y, z); NaN when there is none.
+EMSCRIPTEN_KEEPALIVE double sightline_object_position(const char* path, int axis) {
+  engine::SceneObject* o = objectAt(path);
+  if (!o || axis < 0 || axis > 2) return std::nan("");
+  return static_cast<double>(o->transform().position()[axis]);
 }
 EMSCRIPTEN_KEEPALIVE int sightline_store_int(const char* key, int fallback) {
   if (!game) return fallback;
