@@ -109,7 +109,10 @@ void frame(void*) {
   const double measured = std::min(0.25, std::chrono::duration<double>(now - g.last).count());
   g.last = now;
   ++g.frame;
-  if (g.session.script) g.session.script->feed(g.frame, engine::Input::of(e));
+  if (g.session.script) {
+    g.session.script->feedPlatform(g.frame, e);
+    g.session.script->feed(g.frame, engine::Input::of(e));
+  }
   app::tick(g.session, g.fixedStep ? g.options.dt : measured);
   g.tickSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
   renderer.present();
