@@ -66,6 +66,7 @@ void installPlatform(engine::Engine& e, const RuntimeConfig& config, const Build
   e.emplaceService<engine::NetworkService>(std::move(network), settings.pingHost);
   engine::AdSettings ads;
   ads.fillRate = config.adsFill;
+  ads.seed = config.adSeed;
   ads.interstitialPacing = config.adPacing.value_or(settings.interstitialPacing);
   e.emplaceService<engine::AdClient>(e.log(), ads).setBuildAppKey(settings.adAppKey);
   e.emplaceService<engine::AnalyticsClient>(e.log(), e.time(), config.dataDir);

@@ -50,26 +50,31 @@ float Input::deviceAxis(std::string_view name) const {
   return clampAxis(value);
 }
 
+void Input::enqueue(Event event) {
+  if (tap_) tap_(event);
+  queue_.push_back(std::move(event));
+}
+
 void Input::queueKey(Key key, bool down) {
-  queue_.push_back({Event::Kind::Key, key, 0, down, {}, 0.0f, {}});
+  enqueue({Event::Kind::Key, key, 0, down, {}, 0.0f, {}});
 }
 void Input::queueMouseButton(int button, bool down) {
-  if (valid(button)) queue_.push_back({Event::Kind::Mouse, Key::Escape, button, down, {}, 0.0f, {}});
+  if (valid(button)) enqueue({Event::Kind::Mouse, Key::Escape, button, down, {}, 0.0f, {}});
 }
 void Input::queuePointer(Vec2 position) {
-  queue_.push_back({Event::Kind::Pointer, Key::Escape, 0, false, position, 0.0f, {}});
+  enqueue({Event::Kind::Pointer, Key::Escape, 0, false, position, 0.0f, {}});
 }
 void Input::queueMouseDelta(Vec2 delta) {
-  queue_.push_back({Event::Kind::MouseDelta, Key::Escape, 0, false, delta, 0.0f, {}});
+  enqueue({Event::Kind::MouseDelta, Key::Escape, 0, false, delta, 0.0f, {}});
 }
 void Input::queueScroll(float amount) {
-  queue_.push_back({Event::Kind::Scroll, Key::Escape, 0, false, {}, amount, {}});
+  enqueue({Event::Kind::Scroll, Key::Escape, 0, false, {}, amount, {}});
 }
 void Input::queueDeviceAxis(std::string_view name, float value) {
-  queue_.push_back({Event::Kind::Axis, Key::Escape, 0, false, {}, value, std::string(name)});
+  enqueue({Event::Kind::Axis, Key::Escape, 0, false, {}, value, std::string(name)});
 }
 void Input::queueClick(std::string path) {
-  queue_.push_back({Event::Kind::Click, Key::Escape, 0, false, {}, 0.0f, std::move(path)});
+  enqueue({Event::Kind::Click, Key::Escape, 0, false, {}, 0.0f, std::move(path)});
 }
 
 void Input::setJoystick(bool active, Vec2 value) {

@@ -98,6 +98,8 @@ class Input : public EngineSystem {
   float keyboardAxis(std::string_view name) const;
   static void deliverClick(Engine& engine, const std::string& path);
 
+ public:
+  // An event as a backend queued it, before the input step applies it.
   struct Event {
     enum class Kind : std::uint8_t { Key, Mouse, Pointer, MouseDelta, Scroll, Axis, Click } kind;
     Key key = Key::Escape;
@@ -107,6 +109,15 @@ class Input : public EngineSystem {
     float value = 0.0f;
     std::string text;
   };
+  // Sees every event the moment it is queued, in queue order, whichever backend queued it: the
+  // play recorder's hook. Calling it must not change the input. An empty function removes it.
+  using Tap = std::function<void(const Event&)>;
+  void setTap(Tap tap) { tap_ = std::move(tap); }
+
+ private:
+  void enqueue(Event event);
+
+  Tap tap_;
   std::vector<Event> queue_;
   std::array<bool, kKeys> held_{}, down_{}, up_{};
   std::array<bool, 3> mouseHeld_{}, mouseDown_{}, mouseUp_{};
