@@ -181,6 +181,9 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
     doc = engine::JsonDocument::parse(text);
   } catch (const engine::JsonError& e) {
     const std::optional<std::string> whole = wholeFrames(text);
+    if (!whole && text.rfind(kRecordingOpening, 0) == 0)
+      throw InputScriptError(e.where(label) + ": the recording stops before its first frame ended (" +
+                             e.reason() + ")");
     try {
       if (!whole) throw e;
       doc = engine::JsonDocument::parse(*whole);
@@ -190,11 +193,7 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
     }
   }
   InputScript script = fromDocument(doc, label);
-  if (truncated) {
-    if (!script.recording_ || script.recording_->dts.empty())
-      throw InputScriptError(label + ": the recording stops before its first frame ended");
-    script.recording_->truncated = true;
-  }
+  if (truncated) script.recording_->truncated = true;
   return script;
 }
 

@@ -156,7 +156,11 @@ INSTANTIATE_TEST_SUITE_P(
         BadRecording{"two_kinds_in_one_event", spoilt(R"("button":0,)", R"("button":0,"scroll":1,)"),
                      "exactly one of"},
         BadRecording{"garbage_inside", spoilt(R"(,{"frame":2,"dt":0.02})", "{{{"), "not valid JSON"},
-        BadRecording{"cut_inside_the_opening", std::string(kRecording).substr(0, 60), "not valid JSON"},
+        BadRecording{"cut_inside_the_opening", std::string(kRecording).substr(0, 60),
+                     "the recording stops before its first frame ended"},
+        BadRecording{"cut_inside_its_first_frame",
+                     std::string(kRecording).substr(0, std::string(kRecording).find(",{")),
+                     "the recording stops before its first frame ended"},
         // A script names only what a person scripts; the recording's own kinds are not for it.
         BadRecording{"a_frame_time_in_a_script", R"({"events": [{"frame": 1, "dt": 0.1}]})",
                      "unknown key \"dt\""}),

@@ -42,14 +42,23 @@ std::string describe(const Event& e) {
 }
 
 nlohmann::json startOptions() {
-  return {{"scene", "Start"},       {"sceneDigest", "0123456789abcdef"},
+  return {{"scene", "Start"},
+          {"sceneDigest", "0123456789abcdef"},
           {"prefs", nlohmann::json::array()},
-          {"store", {{{"key", "Coins"}, {"int", 5}}, {{"key", "Vol"}, {"float", 0.25}}, {{"key", "Odd"}, {"float", "nan"}}}},
-          {"device", "phone"},      {"screen", {1080, 2340}},
-          {"window", false},        {"touchOnly", false},
-          {"network", "offline"},   {"adsFill", 1.0},
-          {"adPacing", 60.0},       {"adSeed", 1},
-          {"randomInput", nullptr}, {"dt", 1.0 / 60.0}};
+          {"store",
+           {{{"key", "Coins"}, {"int", 5}},
+            {{"key", "Vol"}, {"float", 0.25}},
+            {{"key", "Odd"}, {"float", "nan"}}}},
+          {"device", "phone"},
+          {"screen", {1080, 2340}},
+          {"window", false},
+          {"touchOnly", false},
+          {"network", "offline"},
+          {"adsFill", 1.0},
+          {"adPacing", 60.0},
+          {"adSeed", 1},
+          {"randomInput", nullptr},
+          {"dt", 1.0 / 60.0}};
 }
 
 class PlayRecorderTest : public ::testing::Test {
@@ -63,7 +72,8 @@ class PlayRecorderTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Queues each frame's events into the input (through the tap into `recorder`) and runs the frame.
-  void play(PlayRecorder& recorder, const std::vector<std::vector<std::function<void(engine::Input&)>>>& frames) {
+  void play(PlayRecorder& recorder,
+            const std::vector<std::vector<std::function<void(engine::Input&)>>>& frames) {
     input_->setTap([&](const Event& e) {
       recorder.queued(e);
       seen_.push_back(describe(e));
@@ -92,11 +102,15 @@ TEST_F(PlayRecorderTest, EveryEventKindReadsBackAsItWasQueued) {
     recorder.begin(startOptions());
     // -7.038531e-26 is a float whose shortest text, read as a double, rounds to its neighbour.
     play(recorder, {{[](engine::Input& in) { in.queueKey(engine::Key::P, true); },
-                     [](engine::Input& in) { in.queuePointer({12.5f, 2339.75f}); },
+                     [](engine::Input& in) {
+                       in.queuePointer({12.5f, 2339.75f});
+                     },
                      [](engine::Input& in) { in.queueMouseButton(0, true); }},
                     {},
                     {[](engine::Input& in) { in.queueKey(engine::Key::P, false); },
-                     [](engine::Input& in) { in.queueMouseDelta({-0.1f, 3.0e-7f}); },
+                     [](engine::Input& in) {
+                       in.queueMouseDelta({-0.1f, 3.0e-7f});
+                     },
                      [](engine::Input& in) { in.queueScroll(-7.038531e-26f); },
                      [](engine::Input& in) { in.queueDeviceAxis("Vertical", 0.1f); },
                      [](engine::Input& in) { in.queueMouseButton(2, false); },
@@ -170,8 +184,8 @@ TEST_F(PlayRecorderTest, AFileCutAnywhereIsRefusedWithItsNameOrKeptUpToItsLastWh
   int kept = 0, refused = 0;
   for (std::size_t cut = 0; cut < text.size(); ++cut) {
     const std::string part = text.substr(0, cut);
-    const auto whole = static_cast<std::uint64_t>(
-        std::upper_bound(frameEnds.begin(), frameEnds.end(), cut) - frameEnds.begin());
+    const auto whole = static_cast<std::uint64_t>(std::upper_bound(frameEnds.begin(), frameEnds.end(), cut) -
+                                                  frameEnds.begin());
     try {
       const InputScript script = InputScript::parse(part, "cut.json");
       ASSERT_TRUE(script.recording()) << cut;
