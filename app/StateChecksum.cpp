@@ -1,4 +1,4 @@
-// FNV-1a over the bytes that matter, floats by their bits: a diverging replay shows in the first
+// A hash of the words that matter, floats by their bits: a diverging replay shows in the first
 // checkpoint after the frame where it went astray.
 #include "app/StateChecksum.h"
 
@@ -13,24 +13,32 @@
 namespace app {
 
 namespace {
-constexpr std::uint64_t kOffset = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kPrime = 0x100000001b3ull;
-
+// A word at a time: a checkpoint walks every object, so the hash must be cheap per byte; it only
+// has to tell states apart, not resist anyone.
 struct Hash {
-  std::uint64_t h = kOffset;
-  void bytes(const void* data, std::size_t n) {
-    const auto* p = static_cast<const unsigned char*>(data);
-    for (std::size_t i = 0; i < n; ++i) h = (h ^ p[i]) * kPrime;
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  void word(std::uint64_t v) {
+    h = (h ^ v) * 0x9e3779b97f4a7c15ull;
+    h ^= h >> 29;
   }
   void text(const std::string& s) {
-    bytes(s.data(), s.size());
+    std::size_t i = 0;
+    for (; i + 8 <= s.size(); i += 8) {
+      std::uint64_t v = 0;
+      std::memcpy(&v, s.data() + i, 8);
+      word(v);
+    }
+    std::uint64_t rest = 0;
+    std::memcpy(&rest, s.data() + i, s.size() - i);
+    word(rest);
     word(s.size());
   }
-  void word(std::uint64_t v) { bytes(&v, sizeof v); }
-  void real(float f) {
-    std::uint32_t bits = 0;
-    std::memcpy(&bits, &f, sizeof bits);
-    word(bits);
+  // Two floats a word.
+  void reals(float a, float b) {
+    std::uint32_t x = 0, y = 0;
+    std::memcpy(&x, &a, 4);
+    std::memcpy(&y, &b, 4);
+    word(std::uint64_t{x} << 32 | y);
   }
   void real(double d) {
     std::uint64_t bits = 0;
@@ -41,12 +49,16 @@ struct Hash {
 
 void hashObject(Hash& h, const engine::SceneObject& o) {
   h.text(o.name());
-  h.word(o.activeSelf() ? 1 : 0);
   const engine::Transform& t = o.transform();
-  for (int i = 0; i < 3; ++i) h.real(t.localPosition()[i]);
-  for (int i = 0; i < 4; ++i) h.real(t.localRotation()[i]);
-  for (int i = 0; i < 3; ++i) h.real(t.localScale()[i]);
-  h.word(o.children().size());
+  const engine::Vec3& p = t.localPosition();
+  const engine::Quat& r = t.localRotation();
+  const engine::Vec3& k = t.localScale();
+  h.reals(p.x, p.y);
+  h.reals(p.z, r.x);
+  h.reals(r.y, r.z);
+  h.reals(r.w, k.x);
+  h.reals(k.y, k.z);
+  h.word(o.children().size() << 1 | (o.activeSelf() ? 1 : 0));
   for (const auto& c : o.children()) hashObject(h, *c);
 }
 
@@ -64,7 +76,7 @@ std::uint64_t stateChecksum(engine::Engine& e) {
   h.real(time.unscaledTime());
   h.real(time.realtimeSinceStartup());
   h.word(time.frameCount());
-  h.real(time.timeScale());
+  h.reals(time.timeScale(), 0.0f);
   hashScene(h, e.activeScene());
   if (&e.persistentScene() != &e.activeScene()) hashScene(h, e.persistentScene());
   if (const auto* store = e.findService<engine::ProgressStore>()) {

@@ -33,7 +33,8 @@ class ReplayRunTest : public sightline::support::AppRunTest {
   std::string err(const std::string& name) const { return readText(dir_ / name / "err.txt"); }
   static std::string dumps(const fs::path& folder, const std::vector<int>& frames) {
     std::string args;
-    for (int f : frames) args += " --dump " + std::to_string(f) + ":" + (folder / ("d" + std::to_string(f) + ".json")).string();
+    for (int f : frames)
+      args += " --dump " + std::to_string(f) + ":" + (folder / ("d" + std::to_string(f) + ".json")).string();
     return args;
   }
 };
@@ -46,8 +47,9 @@ TEST_F(ReplayRunTest, AWindowedPlayReplayedHeadlessGivesTheSameDumps) {
   const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a " +
                           (sightline::support::binaryDir() / "sightline").string() + " --quiet --assets " +
                           gameAssets().string() + " --data-dir " + (dir_ / "window/data").string() +
-                          " --scene \"Level 3\" --pref SelectedLevel=0 --input " + (kLevels / "win_level0.json").string() +
-                          " --frames 240" + dumps(dir_ / "window", frames) + " > " + (dir_ / "window/out.txt").string() +
+                          " --scene \"Level 3\" --pref SelectedLevel=0 --input " +
+                          (kLevels / "win_level0.json").string() + " --frames 240" +
+                          dumps(dir_ / "window", frames) + " > " + (dir_ / "window/out.txt").string() +
                           " 2> " + (dir_ / "window/err.txt").string();
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
@@ -65,7 +67,8 @@ TEST_F(ReplayRunTest, AWindowedPlayReplayedHeadlessGivesTheSameDumps) {
   EXPECT_NE(*std::min_element(dts.begin(), dts.end()), *std::max_element(dts.begin(), dts.end()))
       << "a window's frame times are the clock's";
 
-  ASSERT_EQ(run("replay", "--replay " + lastPlay.string() + dumps(dir_ / "replay", frames)), 0) << err("replay");
+  ASSERT_EQ(run("replay", "--replay " + lastPlay.string() + dumps(dir_ / "replay", frames)), 0)
+      << err("replay");
   for (int f : frames) {
     const std::string name = "d" + std::to_string(f) + ".json";
     EXPECT_EQ(readText(dir_ / "replay" / name), readText(dir_ / "window" / name)) << "frame " << f;
@@ -87,23 +90,25 @@ TEST_P(EveryLevelReplayTest, TheRecordedWinningRouteReplaysToTheSameEndAndStore)
   const std::string scene = levelTable()["levels"][level]["scene"].get<std::string>();
   const std::vector<int> at{frames / 2, frames};
   ASSERT_EQ(run("play", "--scene \"" + scene + "\" --pref SelectedLevel=" + std::to_string(level) +
-                            " --pref TotalLevelsUnlocked=" + std::to_string(level) + " --input " + route.string() +
-                            " --frames " + std::to_string(frames) + " --record " + (dir_ / "play.json").string() +
-                            dumps(dir_ / "play", at)),
+                            " --pref TotalLevelsUnlocked=" + std::to_string(level) + " --input " +
+                            route.string() + " --frames " + std::to_string(frames) + " --record " +
+                            (dir_ / "play.json").string() + dumps(dir_ / "play", at)),
             0)
       << err("play");
   // The replay compares its state with the recording's every 30 frames (the store among it), so a
   // win in another frame stops it there; the dumps then show the same end.
   ASSERT_EQ(run("replay", "--replay " + (dir_ / "play.json").string() + dumps(dir_ / "replay", at)), 0)
       << err("replay");
-  EXPECT_NE(readText(dir_ / "replay/out.txt").find("ran " + std::to_string(frames) + " frames"), std::string::npos);
+  EXPECT_NE(readText(dir_ / "replay/out.txt").find("ran " + std::to_string(frames) + " frames"),
+            std::string::npos);
   for (int f : at) {
     const std::string name = "d" + std::to_string(f) + ".json";
     EXPECT_EQ(readText(dir_ / "replay" / name), readText(dir_ / "play" / name)) << "frame " << f;
   }
   const Json won = sightline::support::readJson(dir_ / "replay" / ("d" + std::to_string(frames) + ".json"));
   EXPECT_EQ(won["store"]["LevelWon" + std::to_string(level)], "1") << "the route won in the replay too";
-  EXPECT_TRUE(sightline::support::findObject(won, "Canvas/CompleteDialog")->at("activeInHierarchy").get<bool>());
+  EXPECT_TRUE(
+      sightline::support::findObject(won, "Canvas/CompleteDialog")->at("activeInHierarchy").get<bool>());
 }
 
 INSTANTIATE_TEST_SUITE_P(Levels, EveryLevelReplayTest, ::testing::Range(0, 12));
@@ -149,9 +154,18 @@ TEST_F(ReplayRunTest, APlayThatLeavesItsRecordingStopsAtTheFirstCheckpointThatDi
   text.replace(text.find(frame40), frame40.size(), "{\"frame\":40,\"dt\":0.02}");
   std::ofstream(dir_ / "changed.json") << text;
   EXPECT_EQ(run("replay", "--replay " + (dir_ / "changed.json").string(), fixtureAssets()), 5);
-  EXPECT_NE(err("replay").find("the play left its recording by frame 60"), std::string::npos) << err("replay");
+  EXPECT_NE(err("replay").find("the play left its recording by frame 60"), std::string::npos)
+      << err("replay");
   EXPECT_NE(err("replay").find("frame 30 was the last checkpoint that matched"), std::string::npos)
       << err("replay");
+}
+
+TEST_F(ReplayRunTest, ARecordingThatCannotBeWrittenStopsTheRunBeforeTheStoreIsOpened) {
+  const fs::path file = dir_ / "no-such-folder/play.json";
+  EXPECT_EQ(run("play", "--frames 5 --record " + file.string(), fixtureAssets()), 2);
+  EXPECT_NE(err("play").find("--record " + file.string() + ": cannot write it"), std::string::npos)
+      << err("play");
+  EXPECT_FALSE(fs::exists(dir_ / "play/data/progress.db"));
 }
 
 // A file that does not fit, made from a good recording; what the refusal must say.
@@ -169,8 +183,9 @@ TEST_P(BadReplayTest, IsRefusedSayingWhereAndWhatAndTheStoreStaysAsItWas) {
   const fs::path assets = dir_ / "assets";
   fs::copy(fixtureAssets(), assets, fs::copy_options::recursive);
   std::ofstream(dir_ / "input.json") << R"({"events": [{"frame": 1, "axis": "Horizontal", "value": 0.5}]})";
-  ASSERT_EQ(run("play", "--frames 40 --input " + (dir_ / "input.json").string() + " --record " +
-                            (dir_ / "play.json").string(),
+  ASSERT_EQ(run("play",
+                "--frames 40 --input " + (dir_ / "input.json").string() + " --record " +
+                    (dir_ / "play.json").string(),
                 assets),
             0)
       << err("play");
@@ -199,14 +214,16 @@ TEST_P(BadReplayTest, IsRefusedSayingWhereAndWhatAndTheStoreStaysAsItWas) {
   // The replay runs on the recording run's own data directory: its progress must stay as it is.
   const fs::path data = dir_ / "play/data";
   std::vector<std::pair<std::string, std::string>> before;
-  for (const auto& f : fs::directory_iterator(data)) before.emplace_back(f.path().filename(), readText(f.path()));
+  for (const auto& f : fs::directory_iterator(data))
+    before.emplace_back(f.path().filename(), readText(f.path()));
   ASSERT_FALSE(before.empty());
   const int code = runSightline("--replay " + file.string(), assets, data, dir_ / "replay");
   EXPECT_EQ(code, 2);
   EXPECT_NE(err("replay").find(file.string()), std::string::npos) << err("replay");
   EXPECT_NE(err("replay").find(bad.says), std::string::npos) << err("replay");
   std::vector<std::pair<std::string, std::string>> after;
-  for (const auto& f : fs::directory_iterator(data)) after.emplace_back(f.path().filename(), readText(f.path()));
+  for (const auto& f : fs::directory_iterator(data))
+    after.emplace_back(f.path().filename(), readText(f.path()));
   EXPECT_EQ(after, before) << "the data directory changed";
 }
 
@@ -215,7 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         BadReplay{"corrupt", "{\"frame\":20,\"dt\":", "{\"frame\":20,\"dt\"::", "not valid JSON"},
         BadReplay{"empty", "cut", "0", "not valid JSON"},
-        BadReplay{"cut_before_its_first_frame_ended", "cut", "", "the recording stops before its first frame ended"},
+        BadReplay{"cut_before_its_first_frame_ended", "cut", "",
+                  "the recording stops before its first frame ended"},
         BadReplay{"another_game_version", "\"game\":\"sightline 0.1\"", "\"game\":\"sightline 0.2\"",
                   "recorded by \"sightline 0.2\""},
         BadReplay{"a_newer_format", "{\"version\":1,", "{\"version\":2,", "recordings of version 1"},
