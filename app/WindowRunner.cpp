@@ -31,6 +31,11 @@ constexpr std::uint64_t kFallbackFrames = 600;
 int runWithoutDisplay(const RunOptions& options, const std::string& executable) {
   RunOptions headless = options;
   headless.headless = true;
+  if (options.replayFile) {
+    // A replay runs its recording's frames, with or without a display.
+    std::cout << "sightline: no display here, so the replay runs headless\n";
+    return runHeadless(headless, executable);
+  }
   if (!headless.frames) headless.frames = kFallbackFrames;
   for (const auto* list : {&headless.screenshots, &headless.dumps})
     for (const auto& f : *list)

@@ -57,7 +57,8 @@ Play capture(Kind kind) {
   Play play(kPlayFrames);
   std::uint64_t frame = 1;
   input.setTap([&](const engine::Input::Event& ev) { play[frame - 1].push_back(ev); });
-  const auto route = app::InputScript::read(fs::path(SIGHTLINE_SOURCE_DIR) / "tests/app/fixtures/levels/win_level0.json");
+  const auto route =
+      app::InputScript::read(fs::path(SIGHTLINE_SOURCE_DIR) / "tests/app/fixtures/levels/win_level0.json");
   app::RandomInput random(1, kPlayFrames);
   for (; frame <= kPlayFrames; ++frame) {
     if (kind == Kind::Route) route.feed(frame, input);
@@ -110,8 +111,9 @@ void BM_StateChecksum(benchmark::State& state) {
   const std::size_t before = sightline::support::allocationCount();
   for (auto _ : state) benchmark::DoNotOptimize(app::stateChecksum(e));
   state.counters["objects"] = benchmark::Counter(static_cast<double>(e.allObjects().size()));
-  state.counters["allocs"] = benchmark::Counter(
-      static_cast<double>(sightline::support::allocationCount() - before) / static_cast<double>(state.iterations()));
+  state.counters["allocs"] =
+      benchmark::Counter(static_cast<double>(sightline::support::allocationCount() - before) /
+                         static_cast<double>(state.iterations()));
 }
 BENCHMARK(BM_StateChecksum)->Unit(benchmark::kMicrosecond);
 

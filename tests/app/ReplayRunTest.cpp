@@ -74,6 +74,21 @@ TEST_F(ReplayRunTest, AWindowedPlayReplayedHeadlessGivesTheSameDumps) {
     EXPECT_EQ(readText(dir_ / "replay" / name), readText(dir_ / "window" / name)) << "frame " << f;
   }
   EXPECT_FALSE(fs::exists(dir_ / "replay/data")) << "a replay neither reads nor writes the player's progress";
+
+  // Replayed in a window, the play takes the recorded frame times and none of the window's input.
+  fs::create_directories(dir_ / "again");
+  const std::string again = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a " +
+                            (sightline::support::binaryDir() / "sightline").string() + " --quiet --assets " +
+                            gameAssets().string() + " --data-dir " + (dir_ / "again/data").string() +
+                            " --replay " + lastPlay.string() + dumps(dir_ / "again", frames) + " > " +
+                            (dir_ / "again/out.txt").string() + " 2> " + (dir_ / "again/err.txt").string();
+  const int againStatus = std::system(again.c_str());
+  ASSERT_TRUE(WIFEXITED(againStatus));
+  ASSERT_EQ(WEXITSTATUS(againStatus), 0) << err("again");
+  for (int f : frames) {
+    const std::string name = "d" + std::to_string(f) + ".json";
+    EXPECT_EQ(readText(dir_ / "again" / name), readText(dir_ / "window" / name)) << "frame " << f;
+  }
 }
 
 // The gameplay scene of a level, from the game's level table.
