@@ -10,6 +10,7 @@
 #include "app/StoreNotice.h"
 #include "engine/input/Input.h"
 #include "engine/platform/AdClient.h"
+#include "engine/platform/AnalyticsClient.h"
 #include "engine/platform/Screen.h"
 #include "engine/render/Display.h"
 #include "engine/render/Renderer.h"
@@ -97,6 +98,27 @@ nlohmann::json recordingStart(const RunOptions& run, const RuntimeConfig& config
                           {"dt", run.dt}};
   if (run.randomInput) start["randomInput"] = *run.randomInput;
   return start;
+}
+
+// Opening the recording empties its file, so it must not be a file the run reads or keeps: the
+// input, the log, the progress store and its journals, the event log. Nor a pipe, which would
+// hold the run until something reads it.
+std::string recordFileProblem(const std::filesystem::path& file, const RunOptions& options,
+                              const std::filesystem::path& dataDir) {
+  std::error_code ec;
+  if (!std::filesystem::exists(file, ec)) return {};
+  if (!std::filesystem::is_regular_file(file, ec)) return "is not a regular file";
+  const std::string progress(engine::kProgressFileName);
+  const std::pair<std::optional<std::filesystem::path>, const char*> kept[] = {
+      {options.inputFile, "the --input file"},
+      {options.logFile, "the --log file"},
+      {dataDir / progress, "the progress store"},
+      {dataDir / (progress + "-wal"), "the progress store's journal"},
+      {dataDir / (progress + "-shm"), "the progress store's journal"},
+      {dataDir / std::string(engine::kEventLogFileName), "the event log"}};
+  for (const auto& [other, what] : kept)
+    if (other && std::filesystem::equivalent(file, *other, ec)) return std::string("is ") + what;
+  return {};
 }
 
 // A replay must start where its recording did: same game, same scene files, frames it holds.
@@ -244,6 +266,12 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
     return 2;
   }
   if (options.recordFile) {
+    if (const std::string problem = recordFileProblem(*options.recordFile, options, session.dataDir);
+        !problem.empty()) {
+      std::cerr << "sightline: --record " << options.recordFile->string() << ": " << problem
+                << "; a recording would write over it\n";
+      return 2;
+    }
     try {
       session.recorder = std::make_unique<PlayRecorder>(*options.recordFile, e.log());
     } catch (const std::exception& err) {

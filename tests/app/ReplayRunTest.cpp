@@ -175,12 +175,27 @@ TEST_F(ReplayRunTest, APlayThatLeavesItsRecordingStopsAtTheFirstCheckpointThatDi
       << err("replay");
 }
 
-TEST_F(ReplayRunTest, ARecordingThatCannotBeWrittenStopsTheRunBeforeTheStoreIsOpened) {
-  const fs::path file = dir_ / "no-such-folder/play.json";
-  EXPECT_EQ(run("play", "--frames 5 --record " + file.string(), fixtureAssets()), 2);
-  EXPECT_NE(err("play").find("--record " + file.string() + ": cannot write it"), std::string::npos)
-      << err("play");
-  EXPECT_FALSE(fs::exists(dir_ / "play/data/progress.db"));
+TEST_F(ReplayRunTest, ARecordingThatCannotBeWrittenOrWouldWriteOverAFileOfTheRunIsRefused) {
+  // A run that made progress and a script, both of which a careless --record once emptied.
+  std::ofstream(dir_ / "input.json") << R"({"events": [{"frame": 1, "key": "P"}]})";
+  ASSERT_EQ(run("play", "--frames 5", fixtureAssets()), 0) << err("play");
+  const fs::path data = dir_ / "play/data";
+  const std::string progress = readText(data / "progress.db");
+  ASSERT_FALSE(progress.empty());
+  const std::pair<fs::path, const char*> cases[] = {{dir_ / "no-such-folder/play.json", "cannot write it"},
+                                                    {data / "progress.db", "is the progress store"},
+                                                    {dir_ / "input.json", "is the --input file"},
+                                                    {dir_, "is not a regular file"}};
+  for (const auto& [file, says] : cases) {
+    SCOPED_TRACE(file.string());
+    EXPECT_EQ(
+        run("play", "--frames 5 --input " + (dir_ / "input.json").string() + " --record " + file.string(),
+            fixtureAssets()),
+        2);
+    EXPECT_NE(err("play").find("--record " + file.string() + ": " + says), std::string::npos) << err("play");
+  }
+  EXPECT_EQ(readText(data / "progress.db"), progress);
+  EXPECT_EQ(readText(dir_ / "input.json"), R"({"events": [{"frame": 1, "key": "P"}]})");
 }
 
 // A file that does not fit, made from a good recording; what the refusal must say.
