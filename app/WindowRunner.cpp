@@ -139,7 +139,7 @@ class ReplaySaver {
       notice_ = "the replay could not be saved";
     } else {
       e.log().info("replay saved to " + file.string());
-      std::cout << "sightline: replay saved to " << file.string() << '\n';
+      std::cout << "sightline: replay saved to " << file.string() << std::endl;
       notice_ = "replay saved: " + file.filename().string();
     }
     shownUntil_ = e.time().realtimeSinceStartup() + kNoticeSeconds;

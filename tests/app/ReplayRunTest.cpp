@@ -91,6 +91,93 @@ TEST_F(ReplayRunTest, AWindowedPlayReplayedHeadlessGivesTheSameDumps) {
   }
 }
 
+// A virtual X server of the test's own, ended with it.
+class VirtualDisplay {
+ public:
+  VirtualDisplay() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      const int null = ::open("/dev/null", O_WRONLY);
+      ::dup2(null, 1);
+      ::dup2(null, 2);
+      const std::string fd = std::to_string(fds[1]);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+               static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    char buf[16] = {};
+    const ssize_t n = ::read(fds[0], buf, sizeof buf - 1);
+    ::close(fds[0]);
+    if (n > 0) name_ = ":" + std::string(buf, static_cast<std::size_t>(n - (buf[n - 1] == '\n' ? 1 : 0)));
+  }
+  ~VirtualDisplay() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& name() const { return name_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+TEST_F(ReplayRunTest, F5InTheWindowSavesThePlaySoFarAsAReplay) {
+  if (std::system("command -v Xvfb > /dev/null 2>&1 && command -v xdotool > /dev/null 2>&1") != 0)
+    GTEST_SKIP() << "no Xvfb or xdotool";
+  VirtualDisplay display;
+  ASSERT_FALSE(display.name().empty()) << "the virtual display did not come up";
+  const fs::path data = dir_ / "window/data";
+  fs::create_directories(dir_ / "window");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("DISPLAY", display.name().c_str(), 1);
+    ::unsetenv("SDL_VIDEODRIVER");
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the GL driver's own leaks at exit
+    const int err = ::open((dir_ / "window/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(err, 2);
+    const int out = ::open((dir_ / "window/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ::dup2(out, 1);
+    const std::string bin = (sightline::support::binaryDir() / "sightline").string();
+    const std::string assets = fixtureAssets().string();
+    ::execl(bin.c_str(), bin.c_str(), "--quiet", "--assets", assets.c_str(), "--data-dir", data.c_str(),
+            static_cast<char*>(nullptr));
+    ::_exit(127);
+  }
+  // Once the rolling last play holds a checkpoint the window is up and playing.
+  for (int i = 0; i < 6000 && readText(data / "last-play.json").find("\"checksum\"") == std::string::npos;
+       ++i)
+    ::usleep(10000);
+  const std::string key = "DISPLAY=" + display.name() + " xdotool mousemove 20 20 key F5";
+  EXPECT_EQ(std::system(key.c_str()), 0);
+  fs::path saved;
+  for (int i = 0; i < 6000 && saved.empty(); ++i) {
+    std::error_code ec;
+    for (const auto& f : fs::directory_iterator(data / "replays", ec))
+      if (f.path().extension() == ".json") saved = f.path();
+    if (saved.empty()) ::usleep(10000);
+  }
+  ::kill(pid, SIGTERM);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_FALSE(saved.empty()) << readText(dir_ / "window/err.txt");
+  EXPECT_EQ(saved.filename().string().rfind("play-", 0), 0u) << saved;
+  EXPECT_NE(readText(dir_ / "window/out.txt").find("replay saved to " + saved.string()), std::string::npos)
+      << readText(dir_ / "window/out.txt");
+
+  // The copy is a whole recording; the rolling file, closed at exit, is one too.
+  ASSERT_EQ(run("saved", "--replay " + saved.string(), fixtureAssets()), 0) << err("saved");
+  EXPECT_EQ(err("saved").find("stops after frame"), std::string::npos) << err("saved");
+  ASSERT_EQ(run("last", "--replay " + (data / "last-play.json").string(), fixtureAssets()), 0) << err("last");
+  EXPECT_EQ(err("last").find("stops after frame"), std::string::npos) << err("last");
+}
+
 // The gameplay scene of a level, from the game's level table.
 Json levelTable() {
   return sightline::support::readJson(fs::path(SIGHTLINE_SOURCE_DIR) / "assets/levels.json");
