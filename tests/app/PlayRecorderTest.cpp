@@ -14,6 +14,7 @@
 #include "app/InputScript.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "tests/support/CountingAllocator.h"
 
 namespace app {
 namespace {
@@ -161,6 +162,32 @@ TEST_F(PlayRecorderTest, ASavedCopyIsAWholeRecordingWhileThePlayGoesOn) {
   recorder.close(engine_);
   EXPECT_EQ(InputScript::read(file).recording()->frames(), 5u) << "the recording went on after the copy";
   EXPECT_NE(recorder.saveCopy(dir_ / "no-such-folder" / "copy.json"), "");
+}
+
+TEST_F(PlayRecorderTest, RecordingAFrameAllocatesNothingBetweenCheckpoints) {
+  PlayRecorder recorder(dir_ / "play.json", engine_.log());
+  recorder.begin(startOptions());
+  // A frame's worth of every kind, made beforehand: the backends' own work is not the recorder's.
+  std::vector<Event> frame;
+  const auto keep = [&](const Event& e) { frame.push_back(e); };
+  input_->setTap(keep);
+  input_->queueKey(engine::Key::W, true);
+  input_->queueMouseButton(0, true);
+  input_->queuePointer({100.25f, 200.5f});
+  input_->queueMouseDelta({0.5f, -0.5f});
+  input_->queueScroll(1.0f);
+  input_->queueDeviceAxis("Horizontal", 0.75f);
+  input_->queueClick("Canvas/Hud/PauseButton");
+  input_->setTap({});
+  recorder.frameStarts(1, 1.0 / 60.0);
+  recorder.frameEnded(1, engine_);
+  sightline::support::CountedAllocations counted;
+  for (std::uint64_t f = 2; f < PlayRecorder::kCheckpointFrames; ++f) {
+    for (const Event& e : frame) recorder.queued(e);
+    recorder.frameStarts(f, 1.0 / 60.0);
+    recorder.frameEnded(f, engine_);
+  }
+  EXPECT_EQ(counted.count(), 0u);
 }
 
 TEST_F(PlayRecorderTest, AFileCutAnywhereIsRefusedWithItsNameOrKeptUpToItsLastWholeFrame) {
