@@ -1,4 +1,5 @@
-// Run start-up. Exit codes: 2 bad command line, input or settings; 3 bad scene; 4 no display.
+// Run start-up. Exit codes: 2 bad command line, input, replay or settings; 3 bad scene; 4 no display;
+// 5 a replay that left its recording.
 #include "app/Session.h"
 
 #include <cmath>
