@@ -239,7 +239,8 @@ InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std
       const bool common = key == "frame" || key == "axis" || key == "value" || key == "key" ||
                           key == "action" || key == "click" || key == "pointer" || key == "button" ||
                           key == "scroll";
-      const bool recorded = key == "dt" || key == "checksum" || key == "delta" || key == "screen";
+      const bool recorded = key == "dt" || key == "checksum" || key == "delta" || key == "screen" ||
+                            key == "touch" || key == "phase" || key == "at";
       if (!common && !(rec && recorded)) fail(where, i, "unknown key \"" + key + "\"");
     }
     // A press also lifts the key in the next frame, which must still be a frame.
@@ -251,7 +252,8 @@ InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std
     int kinds = 0;
     for (const char* kind : {"axis", "key", "click", "pointer", "scroll"}) kinds += e.contains(kind) ? 1 : 0;
     if (rec) {
-      for (const char* kind : {"dt", "checksum", "delta", "screen"}) kinds += e.contains(kind) ? 1 : 0;
+      for (const char* kind : {"dt", "checksum", "delta", "screen", "touch"})
+        kinds += e.contains(kind) ? 1 : 0;
       // A button on its own: a recording keeps the pointer's moves apart from its buttons.
       kinds += e.contains("button") && !e.contains("pointer") ? 1 : 0;
     }
@@ -300,6 +302,29 @@ InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std
             s[0].get<std::uint64_t>() > kMaxScreenSide || s[1].get<std::uint64_t>() > kMaxScreenSide)
           fail(where, i, "\"screen\" must be [width, height] in pixels");
         rec->screens.push_back({ev.frame, s[0].get<int>(), s[1].get<int>()});
+        continue;
+      }
+      if ((e.contains("phase") || e.contains("at")) && !e.contains("touch"))
+        fail(where, i, "\"phase\" and \"at\" belong to a touch event");
+      if (e.contains("touch")) {
+        const Json& id = e["touch"];
+        if (!id.is_number_unsigned() || id.get<std::uint64_t>() > INT32_MAX)
+          fail(where, i, "\"touch\" must be a pointer id, a whole number from 0");
+        std::optional<engine::TouchPhase> phase;
+        if (e.contains("phase") && e["phase"].is_string())
+          for (const auto p :
+               {engine::TouchPhase::Began, engine::TouchPhase::Moved, engine::TouchPhase::Stationary,
+                engine::TouchPhase::Ended, engine::TouchPhase::Cancelled})
+            if (e["phase"] == engine::touchPhaseName(p)) phase = p;
+        if (!phase) fail(where, i, "a touch needs \"phase\": began, moved, stationary, ended or cancelled");
+        const Json& at = e.contains("at") ? e["at"] : Json();
+        if (!at.is_array() || at.size() != 2 || !engine::fitsFloat(at[0]) || !engine::fitsFloat(at[1]))
+          fail(where, i, "a touch needs \"at\": [x, y] in screen pixels");
+        ev.kind = InputEvent::Kind::Touch;
+        ev.button = id.get<int>();
+        ev.phase = *phase;
+        ev.position = {at[0].get<float>(), at[1].get<float>()};
+        script.events_.push_back(ev);
         continue;
       }
       if (e.contains("delta")) {
@@ -403,6 +428,7 @@ void InputScript::feed(std::uint64_t frame, engine::Input& input) const {
       case InputEvent::Kind::MouseUp: input.queueMouseButton(it->button, false); break;
       case InputEvent::Kind::Scroll: input.queueScroll(it->value); break;
       case InputEvent::Kind::MouseDelta: input.queueMouseDelta(it->position); break;
+      case InputEvent::Kind::Touch: input.queueTouch(it->button, it->phase, it->position); break;
     }
   }
 }

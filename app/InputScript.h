@@ -14,10 +14,10 @@
 #include "app/RunOptions.h"
 #include "engine/core/Math.h"
 #include "engine/core/ShortText.h"
+#include "engine/input/Input.h"
 #include "engine/input/Key.h"
 
 namespace engine {
-class Input;
 class JsonDocument;
 }  // namespace engine
 
@@ -33,7 +33,8 @@ struct InputEvent {
     MouseDown,
     MouseUp,
     Scroll,
-    MouseDelta
+    MouseDelta,
+    Touch  // recordings only: the pointer `button` (its id) in `phase` at `position`
   };
   std::uint64_t frame = 0;
   Kind kind = Kind::Axis;
@@ -42,6 +43,7 @@ struct InputEvent {
   float value = 0.0f;
   engine::Vec2 position{0.0f};  // pointer position, or mouse motion for MouseDelta
   int button = 0;
+  engine::TouchPhase phase = engine::TouchPhase::Began;
 };
 
 // What a recording says about how its play started: everything a replay needs to start the same.

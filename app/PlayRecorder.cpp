@@ -160,6 +160,17 @@ void PlayRecorder::queued(const engine::Input::Event& e) {
       text(e.text);
       raw("}\n");
       break;
+    case Kind::Touch:
+      raw(",\"touch\":");
+      number(static_cast<std::uint64_t>(e.button));
+      raw(",\"phase\":\"");
+      raw(engine::touchPhaseName(e.phase));
+      raw("\",\"at\":[");
+      number(e.vec.x);
+      raw(",");
+      number(e.vec.y);
+      raw("]}\n");
+      break;
   }
 }
 

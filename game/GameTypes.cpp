@@ -40,6 +40,8 @@
 #include "game/gameplay/LossReason.h"
 #include "game/gameplay/OnEnableDisable.h"
 #include "game/gameplay/ParticleShow.h"
+#include "game/gameplay/SightingPlayback.h"
+#include "game/gameplay/SightingRecorder.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/gameplay/TaskBar.h"
@@ -111,6 +113,8 @@ void registerGameTypes(engine::TypeRegistry& types) {
   types.add<Hide>();
   types.add<SoundManager>();
   types.add<StoreScriptHandler>();
+  types.add<SightingRecorder>();
+  types.add<SightingPlayback>();
   // enemies
   types.add<Enemy>();
   types.add<DummyPlayer>();

@@ -21,6 +21,24 @@ namespace engine {
 
 class Engine;
 
+// Where a pointer is in its press, as of this frame. A pointer is listed from the frame it goes
+// down until the frame it lifts (Ended) or the platform takes it away (Cancelled: a call, a
+// system gesture), which is its last listed frame.
+enum class TouchPhase : std::uint8_t { Began, Moved, Stationary, Ended, Cancelled };
+const char* touchPhaseName(TouchPhase phase);
+
+// A pointer held on the screen: a finger, or the mouse while its left button is down.
+struct Touch {
+  int id = 0;           // stable from press to lift; Input::kPrimaryPointer is the primary pointer
+  Vec2 position{0.0f};  // screen pixels, origin at the bottom left
+  Vec2 delta{0.0f};     // moved since the last frame (0 in the frame it began)
+  TouchPhase phase = TouchPhase::Stationary;
+  // Went down in this frame. Usually with phase Began; a tap that went down and up between two
+  // frames reads began with phase Ended, so it still presses and releases once.
+  bool began = false;
+  bool held() const { return phase != TouchPhase::Ended && phase != TouchPhase::Cancelled; }
+};
+
 class Input : public EngineSystem {
  public:
   SystemId systemId() const override { return SystemId::Input; }
@@ -38,17 +56,34 @@ class Input : public EngineSystem {
   bool getMouseButton(int button) const { return valid(button) && mouseHeld_[button]; }
   bool getMouseButtonDown(int button) const { return valid(button) && mouseDown_[button]; }
   bool getMouseButtonUp(int button) const { return valid(button) && mouseUp_[button]; }
-  // Pointer position in screen pixels, origin at the bottom left.
+  // The primary pointer (the mouse, or the first finger on the glass) in screen pixels, origin at
+  // the bottom left; it keeps its place between presses. Held is the left mouse button.
   Vec2 pointerPosition() const { return pointer_; }
   bool pointerHeld() const { return mouseHeld_[0]; }
+
+  // Every pointer pressed this frame, the primary one included while held, in the order they went
+  // down. At most kMaxTouches at once; a press beyond that is ignored until one lifts.
+  static constexpr int kPrimaryPointer = 0;
+  static constexpr std::size_t kMaxTouches = 10;
+  std::size_t touchCount() const { return touchCount_; }
+  const Touch& touch(std::size_t i) const { return touches_[i].touch; }
+  // The listed pointer with this id; nullptr once it is gone.
+  const Touch* findTouch(int id) const;
   bool touchOnly() const { return touchOnly_; }
   // A touch-only device has no keyboard or stick: device axes read 0.
   void setTouchOnly(bool on) { touchOnly_ = on; }
 
   // --- what backends feed (applied in the next frame's input step) ---------------------------
   void queueKey(Key key, bool down);
+  // The left button (0) presses and lifts the primary pointer; queuePointer moves it.
   void queueMouseButton(int button, bool down);
   void queuePointer(Vec2 position);
+  // A pointer by id: Began presses it at `position`, Moved (or Stationary) moves it, Ended lifts
+  // it there, Cancelled takes it away where it was (the position is unused) without a click.
+  // kPrimaryPointer drives the same state as queuePointer and the left button. Ids are the
+  // backend's own (0 and up); a press of a held id is a move, a move or lift of an unknown id is
+  // ignored.
+  void queueTouch(int id, TouchPhase phase, Vec2 position);
   // Mouse motion and wheel of this frame ("Mouse X", "Mouse Y", "Mouse ScrollWheel").
   void queueMouseDelta(Vec2 delta);
   void queueScroll(float amount);
@@ -99,15 +134,16 @@ class Input : public EngineSystem {
   static void deliverClick(Engine& engine, const std::string& path);
 
  public:
-  // An event as a backend queued it, before the input step applies it.
+  // What a backend queued, as the input step will apply it.
   struct Event {
-    enum class Kind : std::uint8_t { Key, Mouse, Pointer, MouseDelta, Scroll, Axis, Click } kind;
+    enum class Kind : std::uint8_t { Key, Mouse, Pointer, MouseDelta, Scroll, Axis, Click, Touch } kind;
     Key key = Key::Escape;
-    int button = 0;
+    int button = 0;  // mouse button; pointer id for Touch
     bool down = false;
     Vec2 vec{0.0f};
     float value = 0.0f;
     std::string text;
+    TouchPhase phase = TouchPhase::Began;
   };
   // Sees every event the moment it is queued, in queue order, whichever backend queued it: the
   // play recorder's hook. Calling it must not change the input. An empty function removes it.
@@ -115,10 +151,25 @@ class Input : public EngineSystem {
   void setTap(Tap tap) { tap_ = std::move(tap); }
 
  private:
+  // Every queued event goes through here, in order.
   void enqueue(Event event);
 
   Tap tap_;
+  struct TouchSlot {
+    Touch touch;
+    Vec2 before{0.0f};  // where it was at the end of the last frame
+  };
+  TouchSlot* slotOf(int id);
+  void pressPointer(int id, Vec2 at);
+  void movePointer(int id, Vec2 to);
+  void liftPointer(int id, Vec2 at, bool cancelled);
+  void applyPrimaryButton(bool down, bool cancelled);
+  void startTouchFrame();
+  void finishTouchFrame();
+
   std::vector<Event> queue_;
+  std::array<TouchSlot, kMaxTouches> touches_{};
+  std::size_t touchCount_ = 0;
   std::array<bool, kKeys> held_{}, down_{}, up_{};
   std::array<bool, 3> mouseHeld_{}, mouseDown_{}, mouseUp_{};
   Vec2 pointer_{0.0f};

@@ -32,12 +32,25 @@ bool Joystick::inArea(Vec2 p) const {
 }
 
 void Joystick::refresh(Input& input) {
-  const Vec2 pointer = input.pointerPosition();
-  if (input.getMouseButtonDown(0) && inArea(pointer)) {
-    dragging = true;
-    origin_ = floating ? pointer : center;
+  // The stick follows the one finger that went down on it; other fingers are the buttons'.
+  Vec2 pointer(0.0f);
+  if (dragging) {
+    const Touch* mine = input.findTouch(finger_);
+    // Lifted and pressed again within a frame: a fresh drag from there.
+    if (mine && mine->began && inArea(mine->position)) origin_ = floating ? mine->position : center;
+    if (mine && mine->held())
+      pointer = mine->position;
+    else
+      dragging = false;
   }
-  if (!input.getMouseButton(0)) dragging = false;
+  for (std::size_t i = 0; !dragging && i < input.touchCount(); ++i) {
+    const Touch& t = input.touch(i);
+    if (!t.began || !t.held() || !inArea(t.position)) continue;
+    dragging = true;
+    finger_ = t.id;
+    origin_ = floating ? t.position : center;
+    pointer = t.position;
+  }
 
   Vec2 v(0.0f);
   if (scripted_) {
@@ -50,6 +63,12 @@ void Joystick::refresh(Input& input) {
   if (glm::length(v) < deadZone) v = Vec2(0.0f);
   value = v;
   input.setJoystick(true, value);
+}
+
+void Joystick::letGo(int pointer) {
+  if (!dragging || finger_ != pointer) return;
+  dragging = false;
+  value = Vec2(0.0f);
 }
 
 void Joystick::script(Vec2 deflection) {

@@ -1,6 +1,7 @@
 // The on-screen joystick: a finger pressed inside its area and dragged deflects it by the drag
-// over its radius. While its object is active it sets the "Horizontal" and "Vertical" axes in
-// every input step; once deactivated the device's own axes of those names return.
+// over its radius; it follows that finger alone until it lifts, whatever other fingers do. While its object
+// is active it sets the "Horizontal" and "Vertical" axes in every input step; once deactivated the device's
+// own axes of those names return.
 #pragma once
 
 #include <cstdint>
@@ -39,6 +40,10 @@ class Joystick : public Component {
   bool scripted() const { return scripted_; }
   // The stick's centre while a finger drags it (screen pixels), for drawing it.
   Vec2 origin() const { return origin_; }
+  // The id of the pointer dragging it (Input's touch ids), while dragging.
+  int finger() const { return finger_; }
+  // Stops a drag by this pointer (a press that landed on a control is the control's).
+  void letGo(int pointer);
 
   void onEnable() override;
   void onDisable() override;
@@ -51,6 +56,7 @@ class Joystick : public Component {
   Input* input_ = nullptr;
   Subscription listener_;
   Vec2 origin_{0.0f};
+  int finger_ = 0;
   Vec2 script_{0.0f};
   bool scripted_ = false;
 };

@@ -104,7 +104,7 @@ void UiSystem::walkElement(SceneObject& object, const UiRect& parentLayout, cons
   layout.min += moved;
   layout.max += moved;
   Vec2 localScale(t.localScale().x, t.localScale().y);
-  if (object.getComponent<Button>() && pressed_.get() == &object) localScale *= kPressedScale;
+  if (object.getComponent<Button>() && isPressed(object)) localScale *= kPressedScale;
   const Vec2 p = layout.min + pivot * layout.size();
   Affine affine;
   affine.scale = parent.scale * localScale;
@@ -166,24 +166,41 @@ void UiSystem::drag(Engine& engine, SceneObject& handler, Vec2 pointer, bool /*f
   }
 }
 
-void UiSystem::release(Engine& engine, Vec2 pointer) {
-  SceneObject* pressed = pressed_.get();
-  pressed_.reset();
+SceneObject* UiSystem::pressed(int pointer) const {
+  for (const Press& p : presses_)
+    if (p.used && p.pointer == pointer) return p.target.get();
+  return nullptr;
+}
+
+bool UiSystem::isPressed(const SceneObject& element) const {
+  for (const Press& p : presses_)
+    if (p.used && p.target.get() == &element) return true;
+  return false;
+}
+
+UiSystem::Press* UiSystem::pressOf(int pointer) {
+  for (Press& p : presses_)
+    if (p.used && p.pointer == pointer) return &p;
+  return nullptr;
+}
+
+void UiSystem::release(Engine& engine, Press& press, Vec2 pointer, bool mayClick) {
+  SceneObject* pressed = press.target.get();
+  press = Press{};
   if (!pressed) return;
   deliver(*pressed, &Component::onPointerUp);
+  if (!mayClick) return;
   SceneObject* over = hitTest(engine, pointer);
   if (over && &handlerOf(*over) == pressed && pressed->activeInHierarchy())
     deliver(*pressed, &Component::onPointerClick);
 }
 
-void UiSystem::releaseSticks(Engine& engine) {
-  // The stick reads the pointer on its own, earlier in the input step; a press that lands on a
-  // control is the control's, so the stick lets go of it.
+void UiSystem::releaseSticks(Engine& engine, int pointer) {
+  // The stick reads the pointers on its own, earlier in the input step; a press that lands on a
+  // control is the control's, so a stick that took that same finger lets go of it. A stick held
+  // by another finger keeps going.
   auto visit = [&](SceneObject& o, const UiRect&, float) {
-    if (Joystick* j = o.getComponent<Joystick>(); j && j->dragging) {
-      j->dragging = false;
-      j->value = Vec2(0.0f);
-    }
+    if (Joystick* j = o.getComponent<Joystick>()) j->letGo(pointer);
     return true;
   };
   walk(engine, visit);
@@ -192,20 +209,41 @@ void UiSystem::releaseSticks(Engine& engine) {
 void UiSystem::processInput(Engine& engine) {
   const Input* input = Input::find(engine);
   if (!input) return;
-  const Vec2 pointer = input->pointerPosition();
-  if (input->getMouseButtonDown(0)) {
-    if (pressed_) release(engine, pointer);
-    if (SceneObject* hit = hitTest(engine, pointer)) {
-      SceneObject& handler = handlerOf(*hit);
-      if (handlesPointer(handler)) releaseSticks(engine);
-      pressed_ = &handler;
-      deliver(handler, &Component::onPointerDown);
-      if (pressed_) drag(engine, handler, pointer, true);
-    }
-  } else if (input->getMouseButton(0)) {
-    if (SceneObject* p = pressed_.get()) drag(engine, *p, pointer, false);
+  // A press whose pointer went away unseen (frames this system did not run) ends where its
+  // pointer was last seen.
+  for (Press& p : presses_) {
+    if (!p.used || input->findTouch(p.pointer)) continue;
+    release(engine, p, p.pointer == Input::kPrimaryPointer ? input->pointerPosition() : p.at, true);
   }
-  if (input->getMouseButtonUp(0) || (!input->getMouseButton(0) && pressed_)) release(engine, pointer);
+  for (std::size_t i = 0; i < input->touchCount(); ++i) {
+    const Touch& t = input->touch(i);
+    if (t.began) {
+      if (Press* old = pressOf(t.id)) release(engine, *old, t.position, true);
+      if (SceneObject* hit = hitTest(engine, t.position)) {
+        SceneObject& handler = handlerOf(*hit);
+        if (handlesPointer(handler)) releaseSticks(engine, t.id);
+        // One press per pointer, and never more pointers than Input lists: a slot is free.
+        Press* slot = nullptr;
+        for (Press& p : presses_)
+          if (!p.used) {
+            slot = &p;
+            break;
+          }
+        if (slot) {
+          *slot = Press{true, t.id, Ref<SceneObject>(&handler), t.position};
+          deliver(handler, &Component::onPointerDown);
+          if (slot->target) drag(engine, handler, t.position, true);
+        }
+      }
+    } else if (t.held()) {
+      if (Press* p = pressOf(t.id)) {
+        p->at = t.position;
+        if (SceneObject* target = p->target.get()) drag(engine, *target, t.position, false);
+      }
+    }
+    if (!t.held())
+      if (Press* p = pressOf(t.id)) release(engine, *p, t.position, t.phase != TouchPhase::Cancelled);
+  }
 }
 
 void UiSystem::paint(Engine& engine, UiPainter& painter) {
@@ -213,7 +251,7 @@ void UiSystem::paint(Engine& engine, UiPainter& painter) {
     Color tint(1.0f);
     if (const Button* b = o.getComponent<Button>(); b && b->enabled()) {
       if (!b->interactable) tint = kDisabledTint;
-      if (pressed_.get() == &o) tint = kPressedTint;
+      if (isPressed(o)) tint = kPressedTint;
     } else if (SceneObject* handler = o.parent() ? &handlerOf(o) : nullptr; handler && handler != &o) {
       if (const Button* pb = handler->getComponent<Button>(); pb && pb->enabled() && !pb->interactable)
         tint = kDisabledTint;

@@ -1,9 +1,12 @@
 // The interface at run time: lays out every canvas (anchors, offsets, the canvas scale and the
-// objects' own scale), turns the pointer into press, release and click events on the topmost
-// element, drags sliders and on-screen sticks, and paints it all through a UiPainter.
+// objects' own scale), turns each pointer into press, release and click events on the topmost
+// element, drags sliders and on-screen sticks, and paints it all through a UiPainter. Every
+// finger has its own press: one holds the stick while another taps a button, and a lift ends only
+// its own finger's press.
 // Install it after Input, so it sees the pointer state of the same frame.
 #pragma once
 
+#include <array>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +15,7 @@
 #include "engine/core/EngineSystem.h"
 #include "engine/core/Math.h"
 #include "engine/core/Ref.h"
+#include "engine/input/Input.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -43,8 +47,10 @@ class UiSystem : public EngineSystem {
   // The screen the layout uses: the Screen service's size, else 1080x1920.
   static Vec2 screenSize(Engine& engine);
 
-  // The element being pressed, while the pointer is held.
-  SceneObject* pressed() const { return pressed_.get(); }
+  // The element this pointer is pressing, while it is held (by default the primary pointer's).
+  SceneObject* pressed(int pointer = Input::kPrimaryPointer) const;
+  // Whether any pointer is pressing this element.
+  bool isPressed(const SceneObject& element) const;
 
   // Calls `visit(object, screenRect, pixelsPerUnit)` for every active element in draw order;
   // returning false skips the element's children.
@@ -63,12 +69,19 @@ class UiSystem : public EngineSystem {
                    F& visit);
   void collectCanvases(SceneObject& object);
   void deliver(SceneObject& target, void (Component::*event)());
+  struct Press {
+    bool used = false;
+    int pointer = 0;
+    Ref<SceneObject> target;
+    Vec2 at{0.0f};  // where its pointer was last seen
+  };
+  Press* pressOf(int pointer);
   void drag(Engine& engine, SceneObject& handler, Vec2 pointer, bool first);
-  void release(Engine& engine, Vec2 pointer);
-  void releaseSticks(Engine& engine);
+  void release(Engine& engine, Press& press, Vec2 pointer, bool mayClick);
+  void releaseSticks(Engine& engine, int pointer);
 
   std::vector<Canvas*> canvases_;
-  Ref<SceneObject> pressed_;
+  std::array<Press, Input::kMaxTouches> presses_{};
   std::vector<Ref<Component>> receivers_;
 };
 

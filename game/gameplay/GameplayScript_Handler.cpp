@@ -11,6 +11,8 @@
 #include "engine/scene/SceneManager.h"
 #include "game/Prefs.h"
 #include "game/gameplay/LevelTable.h"
+#include "game/gameplay/SightingPlayback.h"
+#include "game/gameplay/SightingRecorder.h"
 #include "game/gameplay/SoundManager.h"
 #include "game/gameplay/StoreScriptHandler.h"
 #include "game/services/AdsManager_Vk.h"
@@ -85,6 +87,7 @@ void GameplayScript_Handler::describe(engine::TypeBuilder<GameplayScript_Handler
       .field("lastLevelMessage", &G::lastLevelMessage)
       .field("completeTitle", &G::completeTitle)
       .field("lastLevelTitle", &G::lastLevelTitle)
+      .field("seenButton", &G::seenButton)
       .op("spawnLevel", &G::spawnLevel)
       .op("ObjectiveDialoug", &G::ObjectiveDialoug)
       .op("playButtonSound", &G::playButtonSound)
@@ -147,7 +150,13 @@ void GameplayScript_Handler::applyHold() {
 
 void GameplayScript_Handler::afterUpdate() {
   const engine::Input* input = input_;
-  if (input && input->getKeyDown(engine::Key::Escape)) pauseGameDialoug();
+  if (!input || !input->getKeyDown(engine::Key::Escape)) return;
+  // Back from the sighting's playback is back to the failed dialog, not a pause over it.
+  if (SightingPlayback* playback = SightingPlayback::current.get()) {
+    playback->close();
+    return;
+  }
+  pauseGameDialoug();
 }
 
 void GameplayScript_Handler::physicsUpdate() {
@@ -483,6 +492,10 @@ engine::Routine GameplayScript_Handler::delayedTotalCoinAdder() {
 }
 
 void GameplayScript_Handler::levelFailedDialoug() {
+  if (engine::SceneObject* dialog = failedScreen.get()) findObject(seenButton, dialog, "Safe/Seen");
+  // Only a guard's sighting has something to show; a level lost to its clock has none.
+  const SightingRecorder* recorder = SightingRecorder::instance.get();
+  setActive(seenButton, lossCause_ == LossCause::Caught && recorder && recorder->sighting().happened);
   setActive(failedScreen, true);
   if (SoundManager::_SoundManager) SoundManager::_SoundManager->playLevelFailedSound();
   engine().time().setTimeScale(kPausedTimeScale);

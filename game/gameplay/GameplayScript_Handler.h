@@ -85,6 +85,9 @@ class GameplayScript_Handler : public engine::Component {
   engine::Ref<engine::SceneObject> lastLevelMessage;
   engine::Ref<engine::Text> completeTitle;
   std::string lastLevelTitle = "GAME COMPLETE!";
+  // The failed dialog's "How you were seen" button, shown only when a guard's sighting lost the
+  // level (found under `failedScreen` as "Safe/Seen" when left unset).
+  engine::Ref<engine::SceneObject> seenButton;
 
   // Stars of a win: a timed level earns three with at least half of its time left, two with at
   // least a quarter, else one; an untimed level has no clock to rate and earns none (the row is

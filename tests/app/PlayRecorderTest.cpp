@@ -38,7 +38,7 @@ std::string describe(const Event& e) {
   std::memcpy(&bits[2], &e.value, 4);
   std::ostringstream s;
   s << static_cast<int>(e.kind) << ' ' << static_cast<int>(e.key) << ' ' << e.button << ' ' << e.down << ' '
-    << bits[0] << ' ' << bits[1] << ' ' << bits[2] << ' ' << e.text;
+    << bits[0] << ' ' << bits[1] << ' ' << bits[2] << ' ' << e.text << ' ' << static_cast<int>(e.phase);
   return s.str();
 }
 
@@ -107,7 +107,21 @@ TEST_F(PlayRecorderTest, EveryEventKindReadsBackAsItWasQueued) {
                        in.queuePointer({12.5f, 2339.75f});
                      },
                      [](engine::Input& in) { in.queueMouseButton(0, true); }},
-                    {},
+                    {[](engine::Input& in) {
+                       in.queueTouch(3, engine::TouchPhase::Began, {500.5f, 20.0f});
+                     },
+                     [](engine::Input& in) {
+                       in.queueTouch(7, engine::TouchPhase::Began, {20.0f, 1000.0f});
+                     },
+                     [](engine::Input& in) {
+                       in.queueTouch(3, engine::TouchPhase::Moved, {510.0f, 25.0f});
+                     },
+                     [](engine::Input& in) {
+                       in.queueTouch(7, engine::TouchPhase::Cancelled, {0.0f, 0.0f});
+                     },
+                     [](engine::Input& in) {
+                       in.queueTouch(3, engine::TouchPhase::Ended, {512.0f, 26.0f});
+                     }},
                     {[](engine::Input& in) { in.queueKey(engine::Key::P, false); },
                      [](engine::Input& in) {
                        in.queueMouseDelta({-0.1f, 3.0e-7f});
@@ -143,7 +157,7 @@ TEST_F(PlayRecorderTest, EveryEventKindReadsBackAsItWasQueued) {
     frames.push_back(std::to_string(seen_.size()));
   }
   EXPECT_EQ(seen_, recorded);
-  EXPECT_EQ(frames, (std::vector<std::string>{"3", "3", "9"}));
+  EXPECT_EQ(frames, (std::vector<std::string>{"3", "8", "14"}));
 }
 
 TEST_F(PlayRecorderTest, ASavedCopyIsAWholeRecordingWhileThePlayGoesOn) {
@@ -178,6 +192,7 @@ TEST_F(PlayRecorderTest, RecordingAFrameAllocatesNothingBetweenCheckpoints) {
   input_->queueScroll(1.0f);
   input_->queueDeviceAxis("Horizontal", 0.75f);
   input_->queueClick("Canvas/Hud/PauseButton");
+  input_->queueTouch(2, engine::TouchPhase::Moved, {300.0f, 400.0f});
   input_->setTap({});
   recorder.frameStarts(1, 1.0 / 60.0);
   recorder.frameEnded(1, engine_);
