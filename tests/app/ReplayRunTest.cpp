@@ -146,14 +146,28 @@ TEST_F(ReplayRunTest, F5InTheWindowSavesThePlaySoFarAsAReplay) {
     ::dup2(out, 1);
     const std::string bin = (sightline::support::binaryDir() / "sightline").string();
     const std::string assets = fixtureAssets().string();
+    // Without a display the game would run headless and leave its picture where it runs.
+    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
     ::execl(bin.c_str(), bin.c_str(), "--quiet", "--assets", assets.c_str(), "--data-dir", data.c_str(),
             static_cast<char*>(nullptr));
     ::_exit(127);
   }
   // Once the rolling last play holds a checkpoint the window is up and playing.
+  bool ended = false;
   for (int i = 0; i < 6000 && readText(data / "last-play.json").find("\"checksum\"") == std::string::npos;
-       ++i)
+       ++i) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      ended = true;
+      break;
+    }
     ::usleep(10000);
+  }
+  if (ended) {
+    if (readText(dir_ / "window/out.txt").find("no display here") != std::string::npos)
+      GTEST_SKIP() << "the window could not open on the virtual display";
+    FAIL() << "the game ended before F5: " << readText(dir_ / "window/err.txt");
+  }
   const std::string key = "DISPLAY=" + display.name() + " xdotool mousemove 20 20 key F5";
   EXPECT_EQ(std::system(key.c_str()), 0);
   fs::path saved;
