@@ -122,6 +122,8 @@ void PlayRecorder::text(std::string_view s) {
 
 void PlayRecorder::queued(const engine::Input::Event& e) {
   if (closed_ || fd_ < 0) return;
+  // A loop that queues a lot between frame ends (or never ends one) must not grow the buffer.
+  if (buffer_.size() >= kFlushBytes) flush();
   using Kind = engine::Input::Event::Kind;
   frameKey(frame_ + 1);
   switch (e.kind) {

@@ -169,7 +169,7 @@ Session::~Session() {
 }
 
 std::variant<Session, int> startSession(const RunOptions& options, const std::string& executable,
-                                        Display display) {
+                                        Display display, bool keepLastPlay) {
   const auto assets = options.assetsDir ? std::optional(*options.assetsDir) : findAssetsRoot(executable);
   if (!assets) {
     std::cerr << "sightline: cannot find the assets folder (scenes.json); pass --assets DIR\n";
@@ -295,7 +295,7 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
   if (display == Display::Window || (session.replay() && session.replay()->start.window))
     session.closeAds = closeAdsByTouch(e);
   // A window always keeps its last play, and the one before (a crash's) until the next start.
-  if (!session.recorder && !session.replay() && display == Display::Window) {
+  if (keepLastPlay && !session.recorder && !session.replay()) {
     const auto last = session.dataDir / kLastPlayFileName;
     std::error_code ec;
     if (std::filesystem::exists(last, ec))

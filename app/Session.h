@@ -44,8 +44,10 @@ enum class Display : std::uint8_t { None, Offscreen, Window };
 // Checks everything the user gave (command line, input file, settings, scene) before anything is
 // written, then opens the store, writes the --pref values and brings the start scene to life.
 // On failure prints the reason and returns the process exit code.
+// `keepLastPlay`: record the play to the data directory's rolling last-play file (unless --record
+// names one); for a loop that calls feedFrame, startFrame and endFrame around every frame.
 std::variant<Session, int> startSession(const RunOptions& options, const std::string& executable,
-                                        Display display);
+                                        Display display, bool keepLastPlay = false);
 
 // Exit code of a replay whose play left its recording.
 inline constexpr int kReplayDiverged = 5;

@@ -176,7 +176,7 @@ class ReplaySaver {
 
 int runWindowed(const RunOptions& options, const std::string& executable) {
   if (!engine::Window::displayAvailable()) return runWithoutDisplay(options, executable);
-  auto started = startSession(options, executable, Display::Window);
+  auto started = startSession(options, executable, Display::Window, /*keepLastPlay=*/true);
   if (auto* code = std::get_if<int>(&started)) return *code;
   Session& session = std::get<Session>(started);
   engine::Engine& e = session.runtime->engine();
