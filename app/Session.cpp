@@ -21,6 +21,7 @@
 #include "engine/scene/StateDump.h"
 #include "engine/store/DataDirectory.h"
 #include "engine/store/ProgressStore.h"
+#include "engine/store/SqliteStore.h"
 
 namespace app {
 
@@ -295,7 +296,12 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
   if (display == Display::Window || (session.replay() && session.replay()->start.window))
     session.closeAds = closeAdsByTouch(e);
   // A window always keeps its last play, and the one before (a crash's) until the next start.
-  if (keepLastPlay && !session.recorder && !session.replay()) {
+  // A second copy on the same data directory plays read-only; its play must not take the place of
+  // the first copy's.
+  const auto* sqlite = dynamic_cast<const engine::SqliteStore*>(&store);
+  if (keepLastPlay && sqlite && sqlite->otherCopyRunning())
+    e.log().info("the last play is not kept: another copy of the game is using the data directory");
+  else if (keepLastPlay && !session.recorder && !session.replay()) {
     const auto last = session.dataDir / kLastPlayFileName;
     std::error_code ec;
     if (std::filesystem::exists(last, ec))

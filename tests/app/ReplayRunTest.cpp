@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,6 +191,31 @@ TEST_F(ReplayRunTest, F5InTheWindowSavesThePlaySoFarAsAReplay) {
   EXPECT_EQ(err("saved").find("stops after frame"), std::string::npos) << err("saved");
   ASSERT_EQ(run("last", "--replay " + (data / "last-play.json").string(), fixtureAssets()), 0) << err("last");
   EXPECT_EQ(err("last").find("stops after frame"), std::string::npos) << err("last");
+}
+
+TEST_F(ReplayRunTest, ASecondCopyOnTheDataDirectoryLeavesTheFirstCopysLastPlayAlone) {
+  if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
+  // The first copy: its lock on the folder, and the last play it is writing.
+  const fs::path data = dir_ / "data";
+  fs::create_directories(data);
+  std::ofstream(data / "last-play.json") << "the first copy's play";
+  const int folder = ::open(data.c_str(), O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(folder, 0);
+  ASSERT_EQ(::flock(folder, LOCK_EX | LOCK_NB), 0);
+  fs::create_directories(dir_ / "second");
+  const std::string cmd = "ASAN_OPTIONS=detect_leaks=0 SDL_AUDIODRIVER=dummy xvfb-run -a " +
+                          (sightline::support::binaryDir() / "sightline").string() + " --quiet --assets " +
+                          fixtureAssets().string() + " --data-dir " + data.string() + " --frames 10 > " +
+                          (dir_ / "second/out.txt").string() + " 2> " + (dir_ / "second/err.txt").string();
+  const int status = std::system(cmd.c_str());
+  ::flock(folder, LOCK_UN);
+  ::close(folder);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (readText(dir_ / "second/out.txt").find("no display here") != std::string::npos)
+    GTEST_SKIP() << "the virtual display did not come up";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << err("second");
+  EXPECT_EQ(readText(data / "last-play.json"), "the first copy's play");
+  EXPECT_FALSE(fs::exists(data / "previous-play.json"));
 }
 
 // The gameplay scene of a level, from the game's level table.
