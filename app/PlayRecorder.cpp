@@ -84,6 +84,8 @@ void PlayRecorder::number(std::uint64_t v) {
 
 void PlayRecorder::number(double v) {
   if (!std::isfinite(v)) v = 0.0;  // JSON has no such numbers; nothing the game queues is one
+  // "-0" reads back as the integer 0, and a zero's sign can reach the state's bits.
+  if (v == 0.0 && std::signbit(v)) return raw("-0.0");
   char buf[32];
   const auto r = std::to_chars(buf, buf + sizeof buf, v);
   buffer_.append(buf, r.ptr);
@@ -91,6 +93,7 @@ void PlayRecorder::number(double v) {
 
 void PlayRecorder::number(float v) {
   if (!std::isfinite(v)) v = 0.0f;
+  if (v == 0.0f && std::signbit(v)) return raw("-0.0");
   // A reader takes the number as a double and rounds it to a float; for a very few floats the
   // shortest float text rounds twice to a neighbour, and then the double's own text is written.
   char buf[32];

@@ -128,6 +128,7 @@ TEST_F(PlayRecorderTest, EveryEventKindReadsBackAsItWasQueued) {
                      },
                      [](engine::Input& in) { in.queueScroll(-7.038531e-26f); },
                      [](engine::Input& in) { in.queueDeviceAxis("Vertical", 0.1f); },
+                     [](engine::Input& in) { in.queueDeviceAxis("Horizontal", -0.0f); },  // "-0" reads as 0
                      [](engine::Input& in) { in.queueMouseButton(2, false); },
                      [](engine::Input& in) { in.queueClick("Canvas/\"Odd\" \\ name\n"); }}});
     recorder.close(engine_);
@@ -157,7 +158,7 @@ TEST_F(PlayRecorderTest, EveryEventKindReadsBackAsItWasQueued) {
     frames.push_back(std::to_string(seen_.size()));
   }
   EXPECT_EQ(seen_, recorded);
-  EXPECT_EQ(frames, (std::vector<std::string>{"3", "8", "14"}));
+  EXPECT_EQ(frames, (std::vector<std::string>{"3", "8", "15"}));
 }
 
 TEST_F(PlayRecorderTest, ASavedCopyIsAWholeRecordingWhileThePlayGoesOn) {
