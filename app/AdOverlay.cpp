@@ -42,14 +42,10 @@ void text(engine::UiPainter& p, std::string_view s, UiRect r, float size, Color 
   p.text(d);
 }
 
-void paintBanner(const engine::AdClient& ads, engine::UiPainter& p, Vec2 screen) {
+void paintBanner(const engine::AdClient& ads, engine::UiPainter& p, Vec2 screen,
+                 const engine::ScreenRect& safe) {
   const float k = pointScale(screen);
-  const auto& size = ads.bannerSize();
-  const float w = size.adaptive ? screen.x : std::min(screen.x, static_cast<float>(size.width) * k);
-  const float h = static_cast<float>(size.height > 0 ? size.height : 50) * k;
-  const float x = (screen.x - w) * 0.5f;
-  const bool top = ads.bannerPosition() == engine::BannerPosition::Top;
-  const UiRect strip{{x, top ? screen.y - h : 0.0f}, {x + w, top ? screen.y : h}};
+  const UiRect strip = bannerStrip(ads, screen, safe);
   rect(p, strip, Color(0.13f, 0.15f, 0.22f, 0.96f));
   text(p, "Ad  \xC2\xB7  Try our other games", strip, 14.0f * k, Color(1.0f, 0.84f, 0.25f, 1.0f));
 }
@@ -84,6 +80,20 @@ void paintFullScreen(const engine::AdClient& ads, engine::UiPainter& p, Vec2 scr
 }
 }  // namespace
 
+UiRect bannerStrip(const engine::AdClient& ads, Vec2 screen, const engine::ScreenRect& safe) {
+  const float k = pointScale(screen);
+  const auto& size = ads.bannerSize();
+  // A screen without a safe area of its own (nothing installed yet) is all safe.
+  const engine::ScreenRect area =
+      safe.width > 0.0f && safe.height > 0.0f ? safe : engine::ScreenRect{0, 0, screen.x, screen.y};
+  const float w = size.adaptive ? area.width : std::min(area.width, static_cast<float>(size.width) * k);
+  const float h = static_cast<float>(size.height > 0 ? size.height : 50) * k;
+  const float x = area.x + (area.width - w) * 0.5f;
+  const bool top = ads.bannerPosition() == engine::BannerPosition::Top;
+  const float bottom = top ? area.y + area.height - h : area.y;
+  return {{x, bottom}, {x + w, bottom + h}};
+}
+
 UiRect adCloseButton(Vec2 screen) {
   const float k = pointScale(screen);
   const float r = 22.0f * k;
@@ -91,15 +101,20 @@ UiRect adCloseButton(Vec2 screen) {
   return {{c.x - r, c.y - r}, {c.x + r, c.y + r}};
 }
 
-void paintAds(const engine::AdClient& ads, engine::UiPainter& painter, Vec2 screen) {
-  if (ads.bannerShowing()) paintBanner(ads, painter, screen);
+void paintAds(const engine::AdClient& ads, engine::UiPainter& painter, Vec2 screen,
+              const engine::ScreenRect& safeArea) {
+  if (ads.bannerShowing()) paintBanner(ads, painter, screen, safeArea);
   if (ads.fullScreenAdShowing()) paintFullScreen(ads, painter, screen);
 }
 
 void installAdOverlay(engine::Engine& engine, engine::Renderer& renderer) {
   if (!engine.findService<engine::AdClient>()) return;
   renderer.addOverlay([](engine::Engine& e, engine::UiPainter& painter, Vec2 screen) {
-    if (const auto* ads = e.findService<engine::AdClient>()) paintAds(*ads, painter, screen);
+    const auto* ads = e.findService<engine::AdClient>();
+    if (!ads) return;
+    const auto* device = engine::Screen::find(e);
+    paintAds(*ads, painter, screen,
+             device ? device->safeArea() : engine::ScreenRect{0, 0, screen.x, screen.y});
   });
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Math.h"
+#include "engine/platform/Screen.h"
 #include "engine/ui/RectTransform.h"
 
 namespace engine {
@@ -17,8 +18,14 @@ namespace app {
 // Where the close button of the full-screen ad is, for a screen of this size in pixels.
 engine::UiRect adCloseButton(engine::Vec2 screenSize);
 
+// Where the banner strip lies on a screen of this size: at the edge of the safe area it is asked
+// for (as a phone's ad view is laid out), never under a notch, a rounded corner or the home bar.
+engine::UiRect bannerStrip(const engine::AdClient& ads, engine::Vec2 screenSize,
+                           const engine::ScreenRect& safeArea);
+
 // Paints the ad client's banner and full-screen ad.
-void paintAds(const engine::AdClient& ads, engine::UiPainter& painter, engine::Vec2 screenSize);
+void paintAds(const engine::AdClient& ads, engine::UiPainter& painter, engine::Vec2 screenSize,
+              const engine::ScreenRect& safeArea);
 
 // Installs the ad overlay on the renderer (nothing without an ad client).
 void installAdOverlay(engine::Engine& engine, engine::Renderer& renderer);

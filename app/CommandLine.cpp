@@ -9,6 +9,7 @@
 
 #include "app/PlayRecorder.h"
 #include "app/RunOptions.h"
+#include "engine/platform/AnalyticsClient.h"
 #include "engine/scene/StateDump.h"
 
 namespace app {
@@ -94,6 +95,36 @@ bool parseNumber(const std::string& option, const std::string& text, double low,
   return true;
 }
 
+// The options of the simulated platform: ping time, ad show failures, the analytics check.
+std::optional<UsageError> parsePlatformOptions(const std::string& pingMs, const std::string& adsShowFail,
+                                               RunOptions& o) {
+  std::string error;
+  if (!pingMs.empty()) {
+    int ms = 0;
+    const char* end = pingMs.data() + pingMs.size();
+    if (auto [ptr, ec] = std::from_chars(pingMs.data(), end, ms);
+        ec != std::errc() || ptr != end || ms < 0 || ms > kMaxPingMs)
+      return UsageError{"sightline: --ping-ms " + pingMs + ": expected whole milliseconds from 0 to " +
+                        std::to_string(kMaxPingMs)};
+    if (o.network.empty())
+      return UsageError{"sightline: --ping-ms " + pingMs +
+                        " needs --network online or slow (the machine's own network times its own pings)"};
+    if (o.network == "offline")
+      return UsageError{"sightline: --ping-ms " + pingMs + ": an offline network answers no pings"};
+    o.pingMs = ms;
+  }
+  if (!adsShowFail.empty()) {
+    double rate = 0.0;
+    if (!parseNumber("--ads-show-fail", adsShowFail, 0.0, 1.0, rate, error))
+      return UsageError{"sightline: " + error};
+    o.adsShowFail = rate;
+  }
+  if (!o.analyticsDeps.empty() && !engine::dependencyStatusFromName(o.analyticsDeps))
+    return UsageError{"sightline: --analytics-deps " + o.analyticsDeps + ": expected one of " +
+                      engine::dependencyStatusNames()};
+  return std::nullopt;
+}
+
 bool endsWithPng(const std::filesystem::path& file) {
   std::string ext = file.extension().string();
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -124,7 +155,9 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   cli.add_option("--screenshot", shots, "FRAME:FILE.png, write a picture of that frame (repeatable)")
       ->allow_extra_args(false);
   cli.add_option("--log", logFile, "write every log line to this file");
-  cli.add_option("--device", o.device, "device profile: screen size and safe area");
+  cli.add_option(
+      "--device", o.device,
+      "device profile: phone (default), notch, desktop, or touch (a phone without keyboard or stick)");
   cli.add_flag("--quiet", o.quiet, "print no log lines on the console");
   cli.add_option("--ads-fill", adsFill, "chance (0..1) that an ad request finds an ad, default 1");
   cli.add_option("--ad-pacing", adPacing,
@@ -132,6 +165,15 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
                  "60); 0: no pacing");
   cli.add_option("--network", o.network, "simulated network: online, offline or slow (default: the system's)")
       ->check(CLI::IsMember({"online", "offline", "slow"}));
+  std::string pingMs, adsShowFail;
+  cli.add_option("--ping-ms", pingMs, "milliseconds a ping of the simulated network takes (needs --network)");
+  cli.add_option("--ads-show-fail", adsShowFail, "chance (0..1) that showing a ready ad fails, default 0");
+  cli.add_option("--analytics-deps", o.analyticsDeps,
+                 "answer of the analytics dependency check: " + engine::dependencyStatusNames());
+  cli.add_option("--log-level", o.logLevel, "lowest level logged: debug, info (default), warning, error")
+      ->check(CLI::IsMember({"debug", "info", "warning", "error"}));
+  cli.add_flag("--dump-mesh-arrays", o.dumpMeshArrays,
+               "state dumps carry every mesh's vertices and triangles");
   cli.add_flag("--events", o.events, "print the analytics event log of the data directory and stop");
   std::string randomSeed;
   cli.add_option("--random-input", randomSeed,
@@ -160,6 +202,7 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
       return UsageError{"sightline: " + error};
     o.adPacing = pacing;
   }
+  if (auto bad = parsePlatformOptions(pingMs, adsShowFail, o)) return *bad;
   if (!replayFile.empty()) {
     // A replay starts the way its recording did, and its input is the recording's.
     const std::pair<bool, const char*> fixed[] = {{!o.scene.empty(), "--scene"},
@@ -171,7 +214,10 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
                                                   {!dt.empty(), "--dt"},
                                                   {!inputFile.empty(), "--input"},
                                                   {!randomSeed.empty(), "--random-input"},
-                                                  {!recordFile.empty(), "--record"}};
+                                                  {!recordFile.empty(), "--record"},
+                                                  {!pingMs.empty(), "--ping-ms"},
+                                                  {!adsShowFail.empty(), "--ads-show-fail"},
+                                                  {!o.analyticsDeps.empty(), "--analytics-deps"}};
     for (const auto& [given, option] : fixed)
       if (given)
         return UsageError{"sightline: --replay " + replayFile + ": " + option +

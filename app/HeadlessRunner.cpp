@@ -58,9 +58,11 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
   auto* scenes = engine::SceneManager::find(e);
   int failures = 0;
   std::vector<bool> pictureWritten(options.screenshots.size(), false);
+  engine::DumpOptions dumpOptions;
+  dumpOptions.meshArrays = options.dumpMeshArrays;
   auto outputsAt = [&](std::uint64_t frame) {
     for (const auto& d : options.dumps)
-      if (d.frame == frame && !writeDump(e, d.file)) {
+      if (d.frame == frame && !writeDump(e, d.file, dumpOptions)) {
         std::cerr << "sightline: --dump " << d.frame << ":" << d.file.string() << ": cannot write the file\n";
         ++failures;
       }

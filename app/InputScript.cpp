@@ -9,9 +9,14 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/Engine.h"
 #include "engine/core/JsonText.h"
 #include "engine/core/TextFile.h"
 #include "engine/input/Input.h"
+#include "engine/platform/NetworkService.h"
+#include "engine/platform/Screen.h"
+#include "engine/platform/SimulatedNetwork.h"
+#include "engine/render/Renderer.h"
 
 namespace app {
 
@@ -24,11 +29,92 @@ constexpr int kMaxScreenSide = 100000;
 // by a crash, which is worth keeping, from any other broken file.
 constexpr std::string_view kRecordingOpening = "{\"version\":1,";
 
+[[noreturn]] void failStart(const std::string& label, const std::string& what) {
+  throw InputScriptError(label + ": \"start\": " + what);
+}
+
 [[noreturn]] void fail(const std::string& label, std::size_t index, const std::string& what) {
   throw InputScriptError(label + ": event " + std::to_string(index) + ": " + what);
 }
-[[noreturn]] void failStart(const std::string& label, const std::string& what) {
-  throw InputScriptError(label + ": \"start\": " + what);
+
+bool isPlatformEvent(const Json& e) {
+  return e.contains("network") || e.contains("screen");
+}
+
+// {"frame": N, "network": "offline"}, {"frame": N, "screen": [w, h]} or {"frame": N, "screen":
+// "landscape"}: only those keys.
+PlatformEvent parsePlatformEvent(const Json& e, const std::string& where, std::size_t i) {
+  const char* kind = e.contains("network") ? "network" : "screen";
+  if (e.contains("network") && e.contains("screen")) fail(where, i, "give one of \"network\", \"screen\"");
+  for (auto it = e.begin(); it != e.end(); ++it)
+    if (it.key() != "frame" && it.key() != kind)
+      fail(where, i,
+           "unknown key \"" + it.key() + "\" (a " + kind + " event holds \"frame\" and \"" + kind + "\")");
+  if (!e.contains("frame") || !e["frame"].is_number_unsigned() || e["frame"].get<std::uint64_t>() == 0 ||
+      e["frame"].get<std::uint64_t>() > kMaxFrame)
+    fail(where, i, "\"frame\" must be a whole number from 1 to " + std::to_string(kMaxFrame));
+  PlatformEvent ev;
+  ev.frame = e["frame"].get<std::uint64_t>();
+  const Json& v = e[kind];
+  if (e.contains("network")) {
+    if (!v.is_string() || !engine::SimulatedNetwork::parseMode(v.get<std::string>()))
+      fail(where, i, "\"network\" is \"online\", \"offline\" or \"slow\", got " + engine::shortDump(v));
+    ev.kind = PlatformEvent::Kind::Network;
+    ev.name = v.get<std::string>();
+    return ev;
+  }
+  if (v.is_string()) {
+    const std::string orientation = v.get<std::string>();
+    if (orientation != "portrait" && orientation != "landscape")
+      fail(where, i,
+           "\"screen\" is [width, height] in pixels, \"portrait\" or \"landscape\", got " +
+               engine::shortDump(v));
+    ev.kind = PlatformEvent::Kind::Orientation;
+    ev.name = orientation;
+    return ev;
+  }
+  const auto side = [](const Json& n) {
+    return n.is_number_unsigned() && n.get<std::uint64_t>() >= 1 &&
+           n.get<std::uint64_t>() <= static_cast<std::uint64_t>(kMaxScriptedScreenSide);
+  };
+  if (!v.is_array() || v.size() != 2 || !side(v[0]) || !side(v[1]))
+    fail(where, i,
+         "\"screen\" is [width, height], whole pixels from 1 to " + std::to_string(kMaxScriptedScreenSide) +
+             ", or \"portrait\" or \"landscape\", got " + engine::shortDump(v));
+  ev.kind = PlatformEvent::Kind::ScreenSize;
+  ev.width = v[0].get<int>();
+  ev.height = v[1].get<int>();
+  return ev;
+}
+
+void applyNetwork(engine::Engine& engine, const std::string& name) {
+  auto* network = engine::NetworkService::find(engine);
+  const auto mode = engine::SimulatedNetwork::parseMode(name);
+  if (!network || !mode) return;
+  if (auto* simulated = dynamic_cast<engine::SimulatedNetwork*>(&network->backend())) {
+    simulated->setMode(*mode);
+  } else {
+    // A ping under way on the machine's network is never answered now; the game's timeout ends it.
+    network->setBackend(std::make_unique<engine::SimulatedNetwork>(*mode));
+  }
+  engine.log().info("Script: the network is " + name + " from frame " +
+                    std::to_string(engine.time().frameCount() + 1));
+}
+
+void applyScreenSize(engine::Engine& engine, int width, int height) {
+  auto* screen = engine::Screen::find(engine);
+  if (!screen) return;
+  // With a window the renderer gives the screen the window's size every frame it draws: resize
+  // the window, and the screen at once for the frames in between.
+  if (auto* renderer = engine.findService<engine::Renderer>()) {
+    engine::Window& window = renderer->window();
+    const double scale = static_cast<double>(window.pixelWidth()) / std::max(window.logicalWidth(), 1);
+    window.setLogicalSize(static_cast<int>(width / scale), static_cast<int>(height / scale));
+  }
+  screen->setPixelSize(width, height);
+  engine.log().info("Script: the screen is " + std::to_string(screen->width()) + "x" +
+                    std::to_string(screen->height()) + " from frame " +
+                    std::to_string(engine.time().frameCount() + 1));
 }
 
 engine::Key keyOf(const Json& e, const std::string& label, std::size_t i) {
@@ -37,7 +123,6 @@ engine::Key keyOf(const Json& e, const std::string& label, std::size_t i) {
   if (!key) fail(label, i, "unknown key \"" + e["key"].get<std::string>() + "\"");
   return *key;
 }
-
 // A recording cut short (the game was killed while it wrote) ends inside its events. Its whole
 // frames are everything up to the last line that closes a frame (its "dt") or follows one (its
 // checksum); the text up to there, with the array and object closed, is the recording they make.
@@ -103,9 +188,10 @@ std::vector<PrefValue> storeValues(const Json& list, const std::string& label, c
 
 RecordingStart parseStart(const Json& s, const std::string& label) {
   if (!s.is_object()) throw InputScriptError(label + ": \"start\" must be an object");
-  static const char* const kKeys[] = {"scene",    "sceneDigest", "prefs",       "store",   "device",
-                                      "screen",   "window",      "touchOnly",   "network", "adsFill",
-                                      "adPacing", "adSeed",      "randomInput", "dt"};
+  static const char* const kKeys[] = {"scene",          "sceneDigest",  "prefs",       "store",   "device",
+                                      "screen",         "window",       "touchOnly",   "network", "adsFill",
+                                      "adPacing",       "adSeed",       "randomInput", "dt",      "pingMs",
+                                      "adsShowFailure", "analyticsDeps"};
   for (auto it = s.begin(); it != s.end(); ++it)
     if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
       failStart(label, "unknown key \"" + it.key() + "\"");
@@ -146,6 +232,13 @@ RecordingStart parseStart(const Json& s, const std::string& label) {
   if (!start.network.empty() && start.network != "online" && start.network != "offline" &&
       start.network != "slow")
     failStart(label, "\"network\" is \"online\", \"offline\", \"slow\" or \"\" (the machine's own)");
+  if (!s["pingMs"].is_null()) {
+    if (!s["pingMs"].is_number_unsigned() || s["pingMs"].get<std::uint64_t>() > 3600000)
+      failStart(label, "\"pingMs\" must be whole milliseconds or null");
+    start.pingMs = s["pingMs"].get<int>();
+  }
+  start.adsShowFailure = number("adsShowFailure", 0.0, 1.0);
+  start.analyticsDeps = text("analyticsDeps");
   start.adsFill = number("adsFill", 0.0, 1.0);
   start.adPacing = number("adPacing", 0.0, 1e9);
   if (!s["adSeed"].is_number_unsigned()) failStart(label, "\"adSeed\" must be a whole number");
@@ -234,13 +327,28 @@ InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std
     const Json& e = events[i];
     const std::string where = doc.lineOf(e) ? label + ":" + std::to_string(doc.lineOf(e)) : label;
     if (!e.is_object()) fail(where, i, "expected an object, got " + engine::shortDump(e));
+    if (isPlatformEvent(e)) {
+      const PlatformEvent platform = parsePlatformEvent(e, where, i);
+      if (rec) {
+        // In a recording, a change of the screen's size that the window made, for the coming frame.
+        if (platform.frame != ended + 1)
+          fail(where, i,
+               "frame " + std::to_string(platform.frame) + " is out of order: frame " +
+                   std::to_string(ended + 1) + " is the one being listed");
+        if (platform.kind == PlatformEvent::Kind::ScreenSize) {
+          rec->screens.push_back({platform.frame, platform.width, platform.height});
+          continue;
+        }
+      }
+      script.platform_.push_back(platform);
+      continue;
+    }
     for (auto it = e.begin(); it != e.end(); ++it) {
       const std::string& key = it.key();
       const bool common = key == "frame" || key == "axis" || key == "value" || key == "key" ||
                           key == "action" || key == "click" || key == "pointer" || key == "button" ||
-                          key == "scroll";
-      const bool recorded = key == "dt" || key == "checksum" || key == "delta" || key == "screen" ||
-                            key == "touch" || key == "phase" || key == "at";
+                          key == "scroll" || key == "id" || key == "phase" || key == "mouseDelta";
+      const bool recorded = key == "dt" || key == "checksum";
       if (!common && !(rec && recorded)) fail(where, i, "unknown key \"" + key + "\"");
     }
     // A press also lifts the key in the next frame, which must still be a frame.
@@ -250,23 +358,27 @@ InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std
     InputEvent ev;
     ev.frame = e["frame"].get<std::uint64_t>();
     int kinds = 0;
-    for (const char* kind : {"axis", "key", "click", "pointer", "scroll"}) kinds += e.contains(kind) ? 1 : 0;
+    for (const char* kind : {"axis", "key", "click", "pointer", "scroll", "mouseDelta"})
+      kinds += e.contains(kind) ? 1 : 0;
     if (rec) {
-      for (const char* kind : {"dt", "checksum", "delta", "screen", "touch"})
-        kinds += e.contains(kind) ? 1 : 0;
+      for (const char* kind : {"dt", "checksum"}) kinds += e.contains(kind) ? 1 : 0;
       // A button on its own: a recording keeps the pointer's moves apart from its buttons.
       kinds += e.contains("button") && !e.contains("pointer") ? 1 : 0;
     }
     if (kinds != 1)
       fail(where, i,
            rec ? "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"button\", \"scroll\", "
-                 "\"delta\", "
-                 "\"screen\", \"dt\", \"checksum\""
-               : "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"scroll\"");
+                 "\"mouseDelta\", \"screen\", \"network\", \"dt\", \"checksum\""
+               : "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"scroll\", \"mouseDelta\"");
     const bool pointerButton = e.contains("button") && (e.contains("pointer") || rec);
     if (e.contains("value") && !e.contains("axis")) fail(where, i, "\"value\" belongs to an axis event");
     if (e.contains("button") && !e.contains("pointer") && !rec)
       fail(where, i, "\"button\" belongs to a pointer event");
+    for (const char* key : {"id", "phase"})
+      if (e.contains(key) && !e.contains("pointer"))
+        fail(where, i, "\"" + std::string(key) + "\" belongs to a pointer event");
+    if (e.contains("phase") && e.contains("button"))
+      fail(where, i, "a pointer event gives \"button\" with \"action\", or a \"phase\", not both");
     if (e.contains("action") && !e.contains("key") && !pointerButton)
       fail(where, i, "\"action\" belongs to a key or a pointer button event");
     if (e.contains("action") && !e["action"].is_string())
@@ -293,47 +405,6 @@ InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std
         if (!isHex16(e["checksum"])) fail(where, i, "\"checksum\" must be 16 hexadecimal digits");
         rec->checkpoints.push_back({ev.frame, std::stoull(e["checksum"].get<std::string>(), nullptr, 16)});
         checkpointed = true;
-        continue;
-      }
-      if (e.contains("screen")) {
-        const Json& s = e["screen"];
-        if (!s.is_array() || s.size() != 2 || !s[0].is_number_unsigned() || !s[1].is_number_unsigned() ||
-            s[0].get<std::uint64_t>() < 1 || s[1].get<std::uint64_t>() < 1 ||
-            s[0].get<std::uint64_t>() > kMaxScreenSide || s[1].get<std::uint64_t>() > kMaxScreenSide)
-          fail(where, i, "\"screen\" must be [width, height] in pixels");
-        rec->screens.push_back({ev.frame, s[0].get<int>(), s[1].get<int>()});
-        continue;
-      }
-      if ((e.contains("phase") || e.contains("at")) && !e.contains("touch"))
-        fail(where, i, "\"phase\" and \"at\" belong to a touch event");
-      if (e.contains("touch")) {
-        const Json& id = e["touch"];
-        if (!id.is_number_unsigned() || id.get<std::uint64_t>() > INT32_MAX)
-          fail(where, i, "\"touch\" must be a pointer id, a whole number from 0");
-        std::optional<engine::TouchPhase> phase;
-        if (e.contains("phase") && e["phase"].is_string())
-          for (const auto p :
-               {engine::TouchPhase::Began, engine::TouchPhase::Moved, engine::TouchPhase::Stationary,
-                engine::TouchPhase::Ended, engine::TouchPhase::Cancelled})
-            if (e["phase"] == engine::touchPhaseName(p)) phase = p;
-        if (!phase) fail(where, i, "a touch needs \"phase\": began, moved, stationary, ended or cancelled");
-        const Json& at = e.contains("at") ? e["at"] : Json();
-        if (!at.is_array() || at.size() != 2 || !engine::fitsFloat(at[0]) || !engine::fitsFloat(at[1]))
-          fail(where, i, "a touch needs \"at\": [x, y] in screen pixels");
-        ev.kind = InputEvent::Kind::Touch;
-        ev.button = id.get<int>();
-        ev.phase = *phase;
-        ev.position = {at[0].get<float>(), at[1].get<float>()};
-        script.events_.push_back(ev);
-        continue;
-      }
-      if (e.contains("delta")) {
-        const Json& d = e["delta"];
-        if (!d.is_array() || d.size() != 2 || !engine::fitsFloat(d[0]) || !engine::fitsFloat(d[1]))
-          fail(where, i, "\"delta\" must be [x, y], the mouse's motion");
-        ev.kind = InputEvent::Kind::MouseDelta;
-        ev.position = {d[0].get<float>(), d[1].get<float>()};
-        script.events_.push_back(ev);
         continue;
       }
     }
@@ -379,8 +450,40 @@ InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std
       const Json& p = e["pointer"];
       if (!p.is_array() || p.size() != 2 || !engine::fitsFloat(p[0]) || !engine::fitsFloat(p[1]))
         fail(where, i, "\"pointer\" must be [x, y] in screen pixels");
-      ev.kind = InputEvent::Kind::Pointer;
       ev.position = {p[0].get<float>(), p[1].get<float>()};
+      if (e.contains("id")) {
+        const Json& id = e["id"];
+        // A recording keeps the ids its backend gave.
+        const int most = rec ? INT32_MAX : kMaxPointerId;
+        if (!id.is_number_unsigned() || id.get<std::uint64_t>() > static_cast<std::uint64_t>(most))
+          fail(where, i,
+               "\"id\" is a pointer id, a whole number from 0 (the primary pointer) to " +
+                   std::to_string(most) + ", got " + engine::shortDump(id));
+        ev.pointer = id.get<int>();
+        if (pointerButton && ev.pointer != engine::Input::kPrimaryPointer)
+          fail(where, i,
+               "mouse buttons belong to the primary pointer (\"id\": 0); other pointers take a \"phase\"");
+      }
+      if (e.contains("phase")) {
+        const Json& phase = e["phase"];
+        const std::string name = phase.is_string() ? phase.get<std::string>() : "";
+        if (name == "began")
+          ev.phase = engine::TouchPhase::Began;
+        else if (name == "moved")
+          ev.phase = engine::TouchPhase::Moved;
+        else if (name == "ended")
+          ev.phase = engine::TouchPhase::Ended;
+        else if (name == "cancelled")
+          ev.phase = engine::TouchPhase::Cancelled;
+        else
+          fail(where, i,
+               "\"phase\" is \"began\", \"moved\", \"ended\" or \"cancelled\", got " +
+                   engine::shortDump(phase));
+      }
+      // Without an id or a phase a pointer event moves the primary pointer, as scripts always did.
+      ev.kind = e.contains("phase") || ev.pointer != engine::Input::kPrimaryPointer
+                    ? InputEvent::Kind::Touch
+                    : InputEvent::Kind::Pointer;
       script.events_.push_back(ev);
     }
     if (pointerButton) {
@@ -394,6 +497,14 @@ InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std
       ev.kind = action == "down" ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
       script.events_.push_back(ev);
     }
+    if (e.contains("mouseDelta")) {
+      const Json& d = e["mouseDelta"];
+      if (!d.is_array() || d.size() != 2 || !engine::fitsFloat(d[0]) || !engine::fitsFloat(d[1]))
+        fail(where, i, "\"mouseDelta\" must be [x, y], this frame's \"Mouse X\" and \"Mouse Y\"");
+      ev.kind = InputEvent::Kind::MouseDelta;
+      ev.position = {d[0].get<float>(), d[1].get<float>()};
+      script.events_.push_back(ev);
+    }
     if (e.contains("scroll")) {
       if (!engine::fitsFloat(e["scroll"])) fail(where, i, "\"scroll\" must be a number");
       ev.kind = InputEvent::Kind::Scroll;
@@ -403,6 +514,8 @@ InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std
   }
   std::stable_sort(script.events_.begin(), script.events_.end(),
                    [](const InputEvent& a, const InputEvent& b) { return a.frame < b.frame; });
+  std::stable_sort(script.platform_.begin(), script.platform_.end(),
+                   [](const PlatformEvent& a, const PlatformEvent& b) { return a.frame < b.frame; });
   return script;
 }
 
@@ -427,8 +540,31 @@ void InputScript::feed(std::uint64_t frame, engine::Input& input) const {
       case InputEvent::Kind::MouseDown: input.queueMouseButton(it->button, true); break;
       case InputEvent::Kind::MouseUp: input.queueMouseButton(it->button, false); break;
       case InputEvent::Kind::Scroll: input.queueScroll(it->value); break;
+      case InputEvent::Kind::Touch: input.queueTouch(it->pointer, it->phase, it->position); break;
       case InputEvent::Kind::MouseDelta: input.queueMouseDelta(it->position); break;
-      case InputEvent::Kind::Touch: input.queueTouch(it->button, it->phase, it->position); break;
+    }
+  }
+}
+
+void InputScript::feedPlatform(std::uint64_t frame, engine::Engine& engine) const {
+  auto it = std::lower_bound(platform_.begin(), platform_.end(), frame,
+                             [](const PlatformEvent& e, std::uint64_t f) { return e.frame < f; });
+  for (; it != platform_.end() && it->frame == frame; ++it) {
+    switch (it->kind) {
+      case PlatformEvent::Kind::Network: applyNetwork(engine, it->name); break;
+      case PlatformEvent::Kind::ScreenSize: applyScreenSize(engine, it->width, it->height); break;
+      case PlatformEvent::Kind::Orientation: {
+        const engine::Screen* screen = engine::Screen::find(engine);
+        if (!screen) break;
+        const int longSide = std::max(screen->width(), screen->height());
+        const int shortSide = std::min(screen->width(), screen->height());
+        if (it->name == "landscape") {
+          applyScreenSize(engine, longSide, shortSide);
+        } else {
+          applyScreenSize(engine, shortSide, longSide);
+        }
+        break;
+      }
     }
   }
 }

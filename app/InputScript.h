@@ -1,5 +1,6 @@
 // A timeline of scripted input for headless runs: per frame, axis values, key presses and
-// releases, pointer moves and clicks on objects by path. A recording of a play (`--record`) is the
+// releases, pointer moves and presses (several pointers, by id, with touch phases), mouse
+// movement, wheel turns and clicks on objects by path. A recording of a play (`--record`) is the
 // same format with a version, its start options, every frame's time and state checkpoints.
 #pragma once
 
@@ -18,6 +19,7 @@
 #include "engine/input/Key.h"
 
 namespace engine {
+class Engine;
 class JsonDocument;
 }  // namespace engine
 
@@ -33,23 +35,35 @@ struct InputEvent {
     MouseDown,
     MouseUp,
     Scroll,
-    MouseDelta,
-    Touch  // recordings only: the pointer `button` (its id) in `phase` at `position`
+    Touch,
+    MouseDelta
   };
   std::uint64_t frame = 0;
   Kind kind = Kind::Axis;
   std::string name;  // axis name or object path
   engine::Key key = engine::Key::Escape;
   float value = 0.0f;
-  engine::Vec2 position{0.0f};  // pointer position, or mouse motion for MouseDelta
+  engine::Vec2 position{0.0f};  // a pointer's place, or a mouse delta
   int button = 0;
-  engine::TouchPhase phase = engine::TouchPhase::Began;
+  int pointer = engine::Input::kPrimaryPointer;  // a touch's pointer id
+  engine::TouchPhase phase = engine::TouchPhase::Moved;
+};
+
+// A change of the device the game runs on, at the start of a frame: the simulated network's mode,
+// the screen's size in pixels, or its orientation.
+struct PlatformEvent {
+  enum class Kind : std::uint8_t { Network, ScreenSize, Orientation };
+  std::uint64_t frame = 0;
+  Kind kind = Kind::Network;
+  std::string name;  // network: "online", "offline", "slow"; orientation: "portrait", "landscape"
+  int width = 0;
+  int height = 0;
 };
 
 // What a recording says about how its play started: everything a replay needs to start the same.
 struct RecordingStart {
   std::string scene;             // as the run was given it (build index, name or file)
-  std::string sceneDigest;       // of the start scene's parsed files (sceneDigest in PlayRecorder.h)
+  std::string sceneDigest;       // of the start scene's parsed files (sceneDigest in StateChecksum.h)
   std::vector<PrefValue> prefs;  // the --pref values, already part of `store`
   std::vector<PrefValue> store;  // the progress store as the first frame found it
   std::string device;            // device profile
@@ -58,9 +72,12 @@ struct RecordingStart {
   bool window = false;     // played in a window: input went on while an ad held the game
   bool touchOnly = false;  // device axes read 0
   std::string network;     // "online", "offline", "slow"; empty: the machine's own
+  std::optional<int> pingMs;
   double adsFill = 1.0;
+  double adsShowFailure = 0.0;
   double adPacing = 0.0;
   std::uint64_t adSeed = 1;
+  std::string analyticsDeps;                 // empty: checked for real
   std::optional<std::uint64_t> randomInput;  // the seed that made the input (it is all recorded)
 };
 
@@ -88,6 +105,9 @@ struct Recording {
   std::pair<int, int> screenAt(std::uint64_t frame) const;
 };
 
+// The largest screen side a script may ask for, in pixels.
+inline constexpr int kMaxScriptedScreenSide = 16384;
+
 class InputScriptError : public std::runtime_error {
  public:
   // The message quotes what the file holds, shortened (a key may be kilobytes long).
@@ -96,22 +116,32 @@ class InputScriptError : public std::runtime_error {
 
 class InputScript {
  public:
+  // Pointer ids a script may name; 0 is the primary pointer (the mouse, or the first finger).
+  static constexpr int kMaxPointerId = 255;
+
   // Parses {"events": [...]}, or a recording ({"version": 1, ...}); throws InputScriptError naming the
   // file, the event and the problem. A recording cut short after a whole frame is kept up to there
-  // (recording()->truncated says so); one cut inside its first frame or its header is refused.
+  // (recording()->truncated says so); one cut inside its first frame or its opening is refused.
   static InputScript parse(const std::string& text, const std::string& label);
   static InputScript read(const std::filesystem::path& file);
 
   // Queues the events of `frame` (1 = the first frame) into the input state.
   void feed(std::uint64_t frame, engine::Input& input) const;
   const std::vector<InputEvent>& events() const { return events_; }
+
+  // Applies the platform changes of `frame` before its step: the network (a run on the machine's
+  // own network switches to a simulated one) and the screen (with a window, the window follows).
+  void feedPlatform(std::uint64_t frame, engine::Engine& engine) const;
+  const std::vector<PlatformEvent>& platformEvents() const { return platform_; }
+
   // Set for a recording.
   const std::optional<Recording>& recording() const { return recording_; }
 
  private:
   static InputScript fromDocument(const engine::JsonDocument& doc, const std::string& label);
 
-  std::vector<InputEvent> events_;  // sorted by frame, file order within a frame
+  std::vector<InputEvent> events_;       // sorted by frame, file order within a frame
+  std::vector<PlatformEvent> platform_;  // the same
   std::optional<Recording> recording_;
 };
 

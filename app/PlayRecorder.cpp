@@ -15,7 +15,9 @@
 #include "app/StateChecksum.h"
 #include "engine/core/Engine.h"
 #include "engine/core/Log.h"
+#include "engine/platform/NetworkService.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/SimulatedNetwork.h"
 
 namespace app {
 
@@ -57,6 +59,10 @@ PlayRecorder::~PlayRecorder() {
 }
 
 void PlayRecorder::begin(const nlohmann::json& start) {
+  if (start.contains("screen") && start["screen"].is_array() && start["screen"].size() == 2) {
+    screenWidth_ = start["screen"][0].get<int>();
+    screenHeight_ = start["screen"][1].get<int>();
+  }
   // The opening's first bytes are what a reader looks for in a file cut short.
   raw("{\"version\":1,\"game\":");
   raw(nlohmann::json(kGameVersion).dump());
@@ -142,7 +148,7 @@ void PlayRecorder::queued(const engine::Input::Event& e) {
       break;
     case Kind::Pointer:
     case Kind::MouseDelta:
-      raw(e.kind == Kind::Pointer ? ",\"pointer\":[" : ",\"delta\":[");
+      raw(e.kind == Kind::Pointer ? ",\"pointer\":[" : ",\"mouseDelta\":[");
       number(e.vec.x);
       raw(",");
       number(e.vec.y);
@@ -166,21 +172,50 @@ void PlayRecorder::queued(const engine::Input::Event& e) {
       raw("}\n");
       break;
     case Kind::Touch:
-      raw(",\"touch\":");
-      number(static_cast<std::uint64_t>(e.button));
-      raw(",\"phase\":\"");
-      raw(engine::touchPhaseName(e.phase));
-      raw("\",\"at\":[");
+      // A stationary pointer is queued as a move (the input treats them alike).
+      raw(",\"pointer\":[");
       number(e.vec.x);
       raw(",");
       number(e.vec.y);
-      raw("]}\n");
+      raw("],\"id\":");
+      number(static_cast<std::uint64_t>(e.button));
+      raw(",\"phase\":\"");
+      raw(e.phase == engine::TouchPhase::Stationary ? "moved" : engine::touchPhaseName(e.phase));
+      raw("\"}\n");
       break;
   }
 }
 
-void PlayRecorder::frameStarts(std::uint64_t frame, double dt) {
+void PlayRecorder::frameStarts(std::uint64_t frame, double dt, engine::Engine& e) {
   if (closed_ || fd_ < 0) return;
+  // The device as this frame finds it: a window resized while the last frame drew, or a script's
+  // change of the screen or the network at the start of this one.
+  if (const auto* screen = engine::Screen::find(e)) {
+    if (screen->width() != screenWidth_ || screen->height() != screenHeight_) {
+      frameKey(frame);
+      raw(",\"screen\":[");
+      number(static_cast<std::uint64_t>(screen->width()));
+      raw(",");
+      number(static_cast<std::uint64_t>(screen->height()));
+      raw("]}\n");
+      screenWidth_ = screen->width();
+      screenHeight_ = screen->height();
+    }
+  }
+  if (auto* network = engine::NetworkService::find(e)) {
+    const auto* simulated = dynamic_cast<const engine::SimulatedNetwork*>(&network->backend());
+    const int mode = simulated ? static_cast<int>(simulated->mode()) : -1;
+    if (mode != network_) {
+      if (simulated && network_ != kNetworkUnknown) {
+        static constexpr const char* kModes[] = {"online", "offline", "slow"};
+        frameKey(frame);
+        raw(",\"network\":\"");
+        raw(kModes[mode]);
+        raw("\"}\n");
+      }
+      network_ = mode;
+    }
+  }
   frameKey(frame);
   raw(",\"dt\":");
   number(dt);
@@ -202,19 +237,6 @@ void PlayRecorder::checkpoint(std::uint64_t frame, engine::Engine& e) {
 void PlayRecorder::frameEnded(std::uint64_t frame, engine::Engine& e) {
   if (closed_ || fd_ < 0) return;
   if (frame % kCheckpointFrames == 0) checkpoint(frame, e);
-  // A window's size reaches the screen while the frame draws: the next frame runs with it.
-  if (const auto* screen = engine::Screen::find(e)) {
-    if (screenWidth_ && (screen->width() != screenWidth_ || screen->height() != screenHeight_)) {
-      frameKey(frame + 1);
-      raw(",\"screen\":[");
-      number(static_cast<std::uint64_t>(screen->width()));
-      raw(",");
-      number(static_cast<std::uint64_t>(screen->height()));
-      raw("]}\n");
-    }
-    screenWidth_ = screen->width();
-    screenHeight_ = screen->height();
-  }
   const auto now = std::chrono::steady_clock::now();
   if (buffer_.size() >= kFlushBytes || now - lastFlush_ >= kFlushEvery) {
     flush();

@@ -45,10 +45,10 @@ class PlayRecorder {
   void begin(const nlohmann::json& start);
   // The Input tap: an event queued for the coming frame.
   void queued(const engine::Input::Event& event);
-  // Frame `frame` (1 = the first) is about to run with this real frame time: the end of its record.
-  void frameStarts(std::uint64_t frame, double dt);
-  // After the frame: its checkpoint when due, the screen's size when it changed, and a flush when a
-  // second has passed since the last.
+  // Frame `frame` (1 = the first) is about to run with this real frame time: a change of the screen's
+  // size or the simulated network since the last frame, then the end of the frame's record.
+  void frameStarts(std::uint64_t frame, double dt, engine::Engine& engine);
+  // After the frame: its checkpoint when due, and a flush when a second has passed since the last.
   void frameEnded(std::uint64_t frame, engine::Engine& engine);
   // The last checkpoint and the end; the file is complete from then on.
   void close(engine::Engine& engine);
@@ -85,6 +85,9 @@ class PlayRecorder {
   bool first_ = true;  // no event line yet
   bool closed_ = false;
   int screenWidth_ = 0, screenHeight_ = 0;
+  // The simulated network's mode as last recorded; -1: the machine's own network.
+  static constexpr int kNetworkUnknown = -2;
+  int network_ = kNetworkUnknown;
   std::chrono::steady_clock::time_point lastFlush_;
 };
 

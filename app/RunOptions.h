@@ -14,6 +14,8 @@ namespace app {
 // is about 3.6e7, so this is no practical limit, but it keeps frame arithmetic far from overflow).
 inline constexpr std::uint64_t kDefaultHeadlessFrames = 600;
 inline constexpr std::uint64_t kMaxFrames = std::uint64_t{1} << 40;
+// The longest ping reply --ping-ms takes: a minute, far past any game's timeout.
+inline constexpr int kMaxPingMs = 60000;
 
 struct PrefValue {
   std::string key;
@@ -41,10 +43,15 @@ struct RunOptions {
   std::optional<std::filesystem::path> logFile;
   std::string device;
   bool quiet = false;
-  std::optional<double> adsFill;   // the ad client's fill rate, 0..1
-  std::optional<double> adPacing;  // seconds between interstitials; nullopt: the settings' value
-  std::string network;             // "online", "offline" or "slow": simulated; empty: the system's
-  bool events = false;             // print the event log of the data directory and stop
+  std::optional<double> adsFill;      // the ad client's fill rate, 0..1
+  std::optional<double> adPacing;     // seconds between interstitials; nullopt: the settings' value
+  std::string network;                // "online", "offline" or "slow": simulated; empty: the system's
+  std::optional<int> pingMs;          // reply time of the simulated network's pings (needs `network`)
+  std::optional<double> adsShowFail;  // chance, 0..1, that showing a ready ad fails
+  std::string analyticsDeps;          // the analytics dependency check's answer; empty: checked for real
+  std::string logLevel = "info";      // lowest level of the lines logged: debug, info, warning, error
+  bool dumpMeshArrays = false;        // dumps carry every mesh's vertices and triangles
+  bool events = false;                // print the event log of the data directory and stop
   // --random-input: the seed of random input every frame (RandomInput, for soak runs).
   std::optional<std::uint64_t> randomInput;
 };

@@ -59,17 +59,27 @@ void loadAssetFolder(engine::AssetRegistry& assets, const std::filesystem::path&
 void installPlatform(engine::Engine& e, const RuntimeConfig& config, const BuildSettings& settings) {
   std::unique_ptr<engine::NetworkBackend> network;
   if (const auto mode = engine::SimulatedNetwork::parseMode(config.network)) {
-    network = std::make_unique<engine::SimulatedNetwork>(*mode);
+    auto simulated = std::make_unique<engine::SimulatedNetwork>(*mode);
+    simulated->setFixedPingMilliseconds(config.pingMs);
+    network = std::move(simulated);
   } else {
     network = std::make_unique<engine::SystemNetwork>(e.log());
   }
-  e.emplaceService<engine::NetworkService>(std::move(network), settings.pingHost);
+  e.emplaceService<engine::NetworkService>(std::move(network), settings.pingHost).setLog(&e.log());
   engine::AdSettings ads;
   ads.fillRate = config.adsFill;
   ads.seed = config.adSeed;
+  ads.showFailureRate = config.adsShowFailure;
   ads.interstitialPacing = config.adPacing.value_or(settings.interstitialPacing);
   e.emplaceService<engine::AdClient>(e.log(), ads).setBuildAppKey(settings.adAppKey);
-  e.emplaceService<engine::AnalyticsClient>(e.log(), e.time(), config.dataDir);
+  auto& analytics = e.emplaceService<engine::AnalyticsClient>(e.log(), e.time(), config.dataDir);
+  if (!config.analyticsDeps.empty()) {
+    const auto status = engine::dependencyStatusFromName(config.analyticsDeps);
+    if (!status)
+      throw std::runtime_error("analytics dependency status \"" + config.analyticsDeps +
+                               "\": expected one of " + engine::dependencyStatusNames());
+    analytics.setSimulatedStatus(status);
+  }
   auto& app = e.emplaceService<engine::AppServices>(e.log());
   app.setLaunching(config.launchPages);
   const std::pair<const char*, const std::string*> pages[] = {
@@ -102,6 +112,7 @@ Runtime::Runtime(const RuntimeConfig& config) : config_(config) {
   engine_ = std::make_unique<engine::Engine>();
   engine::Engine& e = *engine_;
   e.log().setConsole(config.consoleLog);
+  e.log().setMinLevel(config.logLevel);
   game::registerGameTypes(e.types());
   // Primitive meshes, and the game's palette and sounds (made in code, so no audio files are
   // shipped), so scene files can name "Box", "ViewCone" or "ButtonClick".

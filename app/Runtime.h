@@ -26,6 +26,15 @@ struct RuntimeConfig {
   std::optional<double> adPacing;
   // "online", "offline" or "slow" for a simulated network; empty: the system's own.
   std::string network;
+  // Reply time of the simulated network's answering modes; nullopt: each mode's own.
+  std::optional<int> pingMs;
+  // Chance, 0..1, that showing a ready ad fails.
+  double adsShowFailure = 0.0;
+  // The analytics dependency check's forced answer (a name of dependencyStatusFromName); empty:
+  // the check looks at the data directory.
+  std::string analyticsDeps;
+  // Lines below this level are not logged.
+  engine::LogLevel logLevel = engine::LogLevel::Debug;
   // Off: opening a page is only logged (headless runs).
   bool launchPages = true;
 };

@@ -9,10 +9,14 @@
 #include "app/AdOverlay.h"
 #include "app/StateChecksum.h"
 #include "app/StoreNotice.h"
+#include "engine/audio/AudioSystem.h"
 #include "engine/input/Input.h"
+#include "engine/physics/PhysicsWorld.h"
 #include "engine/platform/AdClient.h"
 #include "engine/platform/AnalyticsClient.h"
+#include "engine/platform/NetworkService.h"
 #include "engine/platform/Screen.h"
+#include "engine/platform/SimulatedNetwork.h"
 #include "engine/render/Display.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Window.h"
@@ -26,6 +30,13 @@
 namespace app {
 
 namespace {
+engine::LogLevel logLevelOf(const std::string& name) {
+  if (name == "debug") return engine::LogLevel::Debug;
+  if (name == "warning") return engine::LogLevel::Warning;
+  if (name == "error") return engine::LogLevel::Error;
+  return engine::LogLevel::Info;
+}
+
 void writePrefs(engine::ProgressStore& store, const std::vector<PrefValue>& prefs) {
   for (const auto& p : prefs) {
     if (const auto* i = std::get_if<std::int32_t>(&p.value)) {
@@ -84,20 +95,24 @@ nlohmann::json recordingStart(const RunOptions& run, const RuntimeConfig& config
   nlohmann::json prefs = nlohmann::json::array();
   for (const auto& p : run.prefs) prefs.push_back(storeValue(p.key, p.value));
   const auto& screen = engine::Screen::of(e);
-  nlohmann::json start = {{"scene", scene},
-                          {"sceneDigest", hex16(digest)},
-                          {"prefs", prefs},
-                          {"store", storeValues(e.service<engine::ProgressStore>())},
-                          {"device", run.device.empty() ? "phone" : run.device},
-                          {"screen", {screen.width(), screen.height()}},
-                          {"window", display == Display::Window},
-                          {"touchOnly", engine::Input::of(e).touchOnly()},
-                          {"network", config.network},
-                          {"adsFill", config.adsFill},
-                          {"adPacing", config.adPacing.value_or(settings.interstitialPacing)},
-                          {"adSeed", config.adSeed},
-                          {"randomInput", nullptr},
-                          {"dt", run.dt}};
+  nlohmann::json start = {
+      {"scene", scene},
+      {"sceneDigest", hex16(digest)},
+      {"prefs", prefs},
+      {"store", storeValues(e.service<engine::ProgressStore>())},
+      {"device", run.device.empty() ? "phone" : run.device},
+      {"screen", {screen.width(), screen.height()}},
+      {"window", display == Display::Window},
+      {"touchOnly", engine::Input::of(e).touchOnly()},
+      {"network", config.network},
+      {"pingMs", config.pingMs ? nlohmann::json(*config.pingMs) : nlohmann::json(nullptr)},
+      {"adsFill", config.adsFill},
+      {"adsShowFailure", config.adsShowFailure},
+      {"analyticsDeps", config.analyticsDeps},
+      {"adPacing", config.adPacing.value_or(settings.interstitialPacing)},
+      {"adSeed", config.adSeed},
+      {"randomInput", nullptr},
+      {"dt", run.dt}};
   if (run.randomInput) start["randomInput"] = *run.randomInput;
   return start;
 }
@@ -151,8 +166,39 @@ int checkReplay(const Recording& replay, const RunOptions& options, const std::s
 }
 }  // namespace
 
-bool writeDump(engine::Engine& e, const std::filesystem::path& file) {
-  nlohmann::json dump = engine::dumpState(e);
+nlohmann::json servicesForDump(engine::Engine& e) {
+  nlohmann::json services = nlohmann::json::object();
+  if (auto* audio = engine::AudioSystem::find(e))
+    services["audio"] = {
+        {"listenerVolume", engine::detail::writeFloat(static_cast<double>(audio->listenerVolume()))}};
+  if (const auto* screen = engine::Screen::find(e))
+    services["screen"] = {{"device", screen->device().name},
+                          {"width", screen->width()},
+                          {"height", screen->height()},
+                          {"safeArea", engine::FieldCodec<engine::ScreenRect>::write(screen->safeArea())}};
+  if (const auto* input = engine::Input::find(e)) services["input"] = {{"touchOnly", input->touchOnly()}};
+  if (auto* physics = engine::PhysicsWorld::find(e)) services["physics"] = {{"steps", physics->stepCount()}};
+  if (auto* ads = engine::AdClient::find(e)) services["ads"] = ads->dumpState();
+  if (auto* network = engine::NetworkService::find(e)) {
+    nlohmann::json n;
+    // Read from the backend: a dump is no check of the game's, so it logs nothing.
+    n["reachability"] = std::string(engine::toString(network->backend().reachability()));
+    if (auto* simulated = dynamic_cast<engine::SimulatedNetwork*>(&network->backend())) {
+      static constexpr const char* kModes[] = {"online", "offline", "slow"};
+      n["simulated"] = kModes[static_cast<int>(simulated->mode())];
+      n["pingMs"] = simulated->replyMilliseconds();
+      n["pingsStarted"] = simulated->pingsStarted();
+    } else {
+      n["simulated"] = nullptr;
+    }
+    services["network"] = std::move(n);
+  }
+  return services;
+}
+
+bool writeDump(engine::Engine& e, const std::filesystem::path& file, const engine::DumpOptions& options) {
+  nlohmann::json dump = engine::dumpState(e, options);
+  dump["services"] = servicesForDump(e);
   nlohmann::json store = nlohmann::json::object();
   if (auto* prefs = e.findService<engine::ProgressStore>())
     for (const auto& [key, value] : prefs->entries()) store[engine::escapeInvalidUtf8(key)] = value;
@@ -209,6 +255,9 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
     run.network = start.network;
     run.adsFill = start.adsFill;
     run.adPacing = start.adPacing;
+    run.pingMs = start.pingMs;
+    run.adsShowFail = start.adsShowFailure;
+    run.analyticsDeps = start.analyticsDeps;
     run.prefs.clear();
   }
   const std::string device = run.device.empty() ? "phone" : run.device;
@@ -228,6 +277,10 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
   config.adsFill = run.adsFill.value_or(1.0);
   config.adPacing = run.adPacing;
   config.network = run.network;
+  config.pingMs = run.pingMs;
+  config.adsShowFailure = run.adsShowFail.value_or(0.0);
+  config.analyticsDeps = run.analyticsDeps;
+  config.logLevel = logLevelOf(options.logLevel);
   if (session.replay()) config.adSeed = session.replay()->start.adSeed;
   config.launchPages = display == Display::Window && !session.replay();
   engine::PreparedScene prepared;
@@ -239,7 +292,8 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
       std::cerr << "sightline: --log " << options.logFile->string() << ": cannot write this file\n";
       return 2;
     }
-    engine::Screen::install(e, device);
+    const engine::Screen& screen = engine::Screen::install(e, device);
+    engine::Input::of(e).setTouchOnly(screen.device().touchOnly);
     if (display != Display::None) {
       engine::DisplayOptions d;
       d.headless = display == Display::Offscreen;
@@ -323,7 +377,10 @@ std::variant<Session, int> startSession(const RunOptions& options, const std::st
 }
 
 void feedFrame(Session& session, std::uint64_t frame) {
-  if (session.script) session.script->feed(frame, engine::Input::of(session.runtime->engine()));
+  if (!session.script) return;
+  engine::Engine& e = session.runtime->engine();
+  session.script->feedPlatform(frame, e);
+  session.script->feed(frame, engine::Input::of(e));
 }
 
 double startFrame(Session& session, std::uint64_t frame, double dt) {
@@ -333,7 +390,7 @@ double startFrame(Session& session, std::uint64_t frame, double dt) {
     if (auto* screen = engine::Screen::find(session.runtime->engine())) screen->setPixelSize(w, h);
     dt = session.replay()->dts[frame - 1];
   }
-  if (session.recorder) session.recorder->frameStarts(frame, dt);
+  if (session.recorder) session.recorder->frameStarts(frame, dt, session.runtime->engine());
   return dt;
 }
 

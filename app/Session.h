@@ -13,6 +13,7 @@
 #include "app/RunOptions.h"
 #include "app/Runtime.h"
 #include "engine/core/Subscription.h"
+#include "engine/core/TypeRegistry.h"
 
 namespace engine {
 class Renderer;
@@ -71,7 +72,13 @@ void finishSession(Session& session);
 // drawn again).
 void tick(Session& session, double realSeconds);
 
-// A state dump with the progress store's entries; false when the file cannot be written.
-bool writeDump(engine::Engine& engine, const std::filesystem::path& file);
+// A state dump with the progress store's entries and the services' state; false when the file
+// cannot be written.
+bool writeDump(engine::Engine& engine, const std::filesystem::path& file,
+               const engine::DumpOptions& options = {});
+
+// The parts of a dump that belong to no object: the audio listener, the screen, the input's
+// touch-only flag, the physics steps, the ad client and the network, under "services".
+nlohmann::json servicesForDump(engine::Engine& engine);
 
 }  // namespace app

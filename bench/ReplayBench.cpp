@@ -89,7 +89,7 @@ void BM_RecordFrame(benchmark::State& state) {
       const auto& queued = play[frames % kPlayFrames];
       for (const auto& ev : queued) tap(ev);
       ++frames;
-      recorder.frameStarts(frames, kFrame);
+      recorder.frameStarts(frames, kFrame, e);
       recorder.frameEnded(frames, e);
       events += queued.size();
     }

@@ -207,7 +207,11 @@ void AnimationController::setBool(std::string_view name, bool value) {
   if (auto* p = find(name, AnimatorParameterType::Bool, "setBool")) p->b = value;
 }
 void AnimationController::setTrigger(std::string_view name) {
-  if (auto* p = find(name, AnimatorParameterType::Trigger, "setTrigger")) p->b = true;
+  auto* p = find(name, AnimatorParameterType::Trigger, "setTrigger");
+  if (!p) return;
+  p->b = true;
+  Log& log = engine().log();
+  if (log.debugEnabled()) log.debug("Animator on '" + object().path() + "': trigger '" + p->name + "' set");
 }
 void AnimationController::resetTrigger(std::string_view name) {
   if (auto* p = find(name, AnimatorParameterType::Trigger, "resetTrigger")) p->b = false;
@@ -288,7 +292,13 @@ void AnimationController::advance(float seconds) {
     if (!holds(t)) continue;
     for (const auto& c : t.conditions) {
       auto& p = parameters.values[static_cast<std::size_t>(c.parameter)];
-      if (p.type == AnimatorParameterType::Trigger) p.b = false;
+      if (p.type != AnimatorParameterType::Trigger) continue;
+      p.b = false;
+      Log& log = engine().log();
+      if (log.debugEnabled())
+        log.debug("Animator on '" + object().path() + "': trigger '" + p.name +
+                  "' consumed by the move to '" + asset.states()[static_cast<std::size_t>(t.to)].def.name +
+                  "'");
     }
     enter(t.to);
     break;

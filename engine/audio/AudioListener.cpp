@@ -11,6 +11,10 @@ float AudioListener::volume() const {
   return sys ? sys->listenerVolume() : 1.0f;
 }
 
+Json AudioListener::dumpState(const DumpOptions&) const {
+  return Json{{"volume", detail::writeFloat(static_cast<double>(volume()))}};
+}
+
 void AudioListener::setVolume(float v) {
   if (AudioSystem* sys = AudioSystem::find(engine())) sys->setListenerVolume(v);
 }

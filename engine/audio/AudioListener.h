@@ -15,6 +15,8 @@ class AudioListener : public Component {
   float volume() const;
   // Sets the global listener volume, clamped to 0..1; does nothing without an audio system.
   void setVolume(float v);
+  // {"volume"}: the global listener volume, for state dumps.
+  Json dumpState(const DumpOptions& options) const;
 };
 
 }  // namespace engine

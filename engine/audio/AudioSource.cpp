@@ -19,6 +19,10 @@ void AudioSource::describe(TypeBuilder<AudioSource>& t) {
       .op("setVolume", &AudioSource::setVolume);
 }
 
+Json AudioSource::dumpState(const DumpOptions&) const {
+  return Json{{"playing", playing_}, {"time", detail::writeFloat(time_)}, {"playCount", playCount_}};
+}
+
 void AudioSource::setVolume(float v) {
   volume_ = std::isnan(v) ? 0.0f : std::clamp(v, 0.0f, 1.0f);
 }

@@ -35,6 +35,9 @@ class AudioSource : public Component {
   // How many times play() started the clip; lets tools tell a restart from a running clip.
   std::uint64_t playCount() const { return playCount_; }
 
+  // {"playing", "time", "playCount"} for state dumps.
+  Json dumpState(const DumpOptions& options) const;
+
   void awake() override;
   void onEnable() override;
   void onDisable() override;

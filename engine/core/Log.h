@@ -35,6 +35,11 @@ class Log {
 
   // Lines below this level are dropped before they reach any sink.
   void setMinLevel(LogLevel level) { minLevel_.store(level, std::memory_order_relaxed); }
+  LogLevel minLevel() const { return minLevel_.load(std::memory_order_relaxed); }
+  // Whether a line of this level reaches the sinks; test it before building a costly line, so a
+  // debug line said every frame costs one load while debug lines are off.
+  bool enabled(LogLevel level) const { return level >= minLevel(); }
+  bool debugEnabled() const { return enabled(LogLevel::Debug); }
 
   void write(LogLevel level, std::string_view text);
   void debug(std::string_view text) { write(LogLevel::Debug, text); }

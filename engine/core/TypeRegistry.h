@@ -34,6 +34,11 @@ struct FieldInfo {
   std::function<Json(const Component&)> write;
 };
 
+// What a state dump asks for beyond the defaults.
+struct DumpOptions {
+  bool meshArrays = false;  // a mesh's vertices and triangles, not only their counts
+};
+
 struct OperationInfo {
   std::string name;
   ArgKind arg = ArgKind::None;
@@ -49,6 +54,9 @@ class TypeInfo {
   std::function<std::unique_ptr<Component>()> create;
   std::vector<FieldInfo> fields;
   std::vector<OperationInfo> operations;
+  // Run-time state that no field holds (a source's playback, an agent's destination), as JSON for
+  // state dumps; empty for types without any. From `Json dumpState(const DumpOptions&) const`.
+  std::function<Json(const Component&, const DumpOptions&)> dumpState;
 
   const FieldInfo* field(std::string_view fieldName) const;
   // The operation of this name taking `arg`; with ArgKind::None any overload without argument.
@@ -199,6 +207,12 @@ class TypeRegistry {
     info->type = typeid(T);
     info->callbacks = callbackMaskOf<T>();
     if constexpr (std::is_default_constructible_v<T>) info->create = [] { return std::make_unique<T>(); };
+    if constexpr (requires(const T& c, const DumpOptions& o) {
+                    { c.dumpState(o) } -> std::convertible_to<Json>;
+                  })
+      info->dumpState = [](const Component& c, const DumpOptions& o) {
+        return static_cast<const T&>(c).dumpState(o);
+      };
     TypeBuilder<T> builder(*info);
     T::describe(builder);
     return add(std::move(info));

@@ -11,6 +11,10 @@
 namespace engine {
 
 SdlInput::SdlInput(Input& input) : input_(input) {
+  static_assert(std::tuple_size_v<decltype(fingers_)> == Input::kMaxTouches);
+  // Fingers are read as fingers: no touches made up from the mouse. SDL's mouse copies of
+  // fingers still come, marked with SDL_TOUCH_MOUSEID, and are skipped below.
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
   padInit_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
   if (padInit_)
     for (int i = 0; i < SDL_NumJoysticks() && !pad_; ++i) openPad(i);
@@ -104,6 +108,35 @@ void SdlInput::stick(float x, float y) {
   input_.queueDeviceAxis("Vertical", v.y);
 }
 
+bool SdlInput::fingerHolds(int id) const {
+  for (std::size_t i = 0; i < fingerCount_; ++i)
+    if (fingers_[i].pointer == id) return true;
+  return false;
+}
+
+bool SdlInput::pointerInUse(int id) const {
+  return mousePointer_ == id || fingerHolds(id);
+}
+
+int SdlInput::freePointer() const {
+  // Small ids, reused once free, so recorded plays read 0, 1, 2 rather than SDL's own numbers.
+  for (int id = Input::kPrimaryPointer; id <= static_cast<int>(Input::kMaxTouches); ++id)
+    if (!pointerInUse(id)) return id;
+  return -1;
+}
+
+int SdlInput::fingerIndex(std::int64_t touch, std::int64_t finger) const {
+  for (std::size_t i = 0; i < fingerCount_; ++i)
+    if (fingers_[i].touch == touch && fingers_[i].finger == finger) return static_cast<int>(i);
+  return -1;
+}
+
+void SdlInput::cancelFingers() {
+  for (std::size_t i = 0; i < fingerCount_; ++i)
+    input_.queueTouch(fingers_[i].pointer, TouchPhase::Cancelled, Vec2(0.0f));
+  fingerCount_ = 0;
+}
+
 bool SdlInput::handle(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
@@ -115,14 +148,37 @@ bool SdlInput::handle(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       if (e.button.which == SDL_TOUCH_MOUSEID) return true;  // the finger itself is handled below
-      input_.queuePointer(toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y)));
-      if (const int b = buttonOf(e.button.button); b >= 0)
-        input_.queueMouseButton(b, e.type == SDL_MOUSEBUTTONDOWN);
+      const Vec2 at = toScreen(static_cast<float>(e.button.x), static_cast<float>(e.button.y));
+      const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+      const int b = buttonOf(e.button.button);
+      // While a finger is the primary pointer the mouse does not move it, and the left button
+      // presses a pointer of its own.
+      const bool fingerIsPrimary = fingerHolds(Input::kPrimaryPointer);
+      if (b == 0 && mousePointer_ > 0) {
+        input_.queueTouch(mousePointer_, down ? TouchPhase::Moved : TouchPhase::Ended, at);
+        if (!down) mousePointer_ = -1;
+        return true;
+      }
+      if (b == 0 && fingerIsPrimary) {
+        if (down)
+          if (const int id = freePointer(); id >= 0) {
+            mousePointer_ = id;
+            input_.queueTouch(id, TouchPhase::Began, at);
+          }
+        return true;
+      }
+      if (!fingerIsPrimary) input_.queuePointer(at);
+      if (b == 0) mousePointer_ = down ? Input::kPrimaryPointer : -1;
+      if (b >= 0) input_.queueMouseButton(b, down);
       return true;
     }
     case SDL_MOUSEMOTION: {
       if (e.motion.which == SDL_TOUCH_MOUSEID) return true;
-      input_.queuePointer(toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)));
+      const Vec2 at = toScreen(static_cast<float>(e.motion.x), static_cast<float>(e.motion.y));
+      if (mousePointer_ > 0)
+        input_.queueTouch(mousePointer_, TouchPhase::Moved, at);
+      else if (!fingerHolds(Input::kPrimaryPointer))
+        input_.queuePointer(at);
       const Vec2 k = pixelSize_ / windowSize_;
       input_.queueMouseDelta(
           Vec2(static_cast<float>(e.motion.xrel) * k.x, -static_cast<float>(e.motion.yrel) * k.y) *
@@ -136,24 +192,30 @@ bool SdlInput::handle(const SDL_Event& e) {
       input_.queueScroll(notches * kMouseAxisScale);
       return true;
     }
-    case SDL_FINGERDOWN: {
-      if (hasFinger_) return true;  // one pointer: later fingers are not it
-      hasFinger_ = true;
-      finger_ = e.tfinger.fingerId;
-      input_.queuePointer(toScreen(e.tfinger.x * windowSize_.x, e.tfinger.y * windowSize_.y));
-      input_.queueMouseButton(0, true);
-      return true;
-    }
-    case SDL_FINGERMOTION: {
-      if (!hasFinger_ || e.tfinger.fingerId != finger_) return true;
-      input_.queuePointer(toScreen(e.tfinger.x * windowSize_.x, e.tfinger.y * windowSize_.y));
-      return true;
-    }
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
     case SDL_FINGERUP: {
-      if (!hasFinger_ || e.tfinger.fingerId != finger_) return true;
-      hasFinger_ = false;
-      input_.queuePointer(toScreen(e.tfinger.x * windowSize_.x, e.tfinger.y * windowSize_.y));
-      input_.queueMouseButton(0, false);
+      // Touches SDL makes up from the mouse are the mouse, already handled above.
+      if (e.tfinger.touchId == SDL_MOUSE_TOUCHID) return true;
+      const Vec2 at = toScreen(e.tfinger.x * windowSize_.x, e.tfinger.y * windowSize_.y);
+      const int i = fingerIndex(e.tfinger.touchId, e.tfinger.fingerId);
+      if (i < 0) {
+        // A motion or lift of a finger not followed: pressed before the window had it, or one
+        // beyond the pointers Input lists.
+        if (e.type != SDL_FINGERDOWN || fingerCount_ == fingers_.size()) return true;
+        const int id = freePointer();
+        if (id < 0) return true;
+        fingers_[fingerCount_++] = {e.tfinger.touchId, e.tfinger.fingerId, id};
+        input_.queueTouch(id, TouchPhase::Began, at);
+        return true;
+      }
+      const int id = fingers_[static_cast<std::size_t>(i)].pointer;
+      if (e.type != SDL_FINGERUP) {
+        input_.queueTouch(id, TouchPhase::Moved, at);
+        return true;
+      }
+      input_.queueTouch(id, TouchPhase::Ended, at);
+      fingers_[static_cast<std::size_t>(i)] = fingers_[--fingerCount_];
       return true;
     }
     case SDL_CONTROLLERDEVICEADDED: openPad(e.cdevice.which); return true;
@@ -192,6 +254,8 @@ bool SdlInput::handle(const SDL_Event& e) {
     }
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && window_) followWindow(window_);
+      // The window will not hear these fingers lift; their presses end without a click.
+      if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) cancelFingers();
       return false;
     default: return false;
   }

@@ -1,8 +1,11 @@
 // Keyboard, mouse, touch and gamepad through SDL, fed into Input's queues. Window coordinates
-// become screen pixels with the origin at the bottom left; the first finger on the glass acts as
-// the pointer and the left button, so menus and the on-screen stick work the same by mouse or touch.
+// become screen pixels with the origin at the bottom left. Every finger is a pointer of its own;
+// the mouse, or a finger that goes down while neither the mouse button nor another finger holds
+// it, is the primary pointer (the one the left button and pointerPosition() read), so menus work
+// the same by mouse or touch while a second finger can press a button beside the stick.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 
@@ -48,14 +51,29 @@ class SdlInput {
  private:
   void openPad(int deviceIndex);
   void stick(float x, float y);
+  // A pointer id no finger and no mouse press uses; the primary one when it is free.
+  int freePointer() const;
+  bool pointerInUse(int id) const;
+  bool fingerHolds(int id) const;
+  int fingerIndex(std::int64_t touch, std::int64_t finger) const;
+  void cancelFingers();
+
+  struct Finger {
+    std::int64_t touch = 0;
+    std::int64_t finger = 0;
+    int pointer = 0;
+  };
 
   Input& input_;
   SDL_Window* window_ = nullptr;
   Vec2 windowSize_{1.0f};
   Vec2 pixelSize_{1.0f};
   _SDL_GameController* pad_ = nullptr;
-  std::int64_t finger_ = -1;  // the touch acting as the pointer
-  bool hasFinger_ = false;
+  std::array<Finger, 10> fingers_{};
+  std::size_t fingerCount_ = 0;
+  // The pointer the left mouse button holds: the primary one, another while a finger has that,
+  // or -1 while the button is up.
+  int mousePointer_ = -1;
   Vec2 stick_{0.0f};
   bool padInit_ = false;
 };

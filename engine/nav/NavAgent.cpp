@@ -25,6 +25,13 @@ void NavAgent::describe(TypeBuilder<NavAgent>& t) {
       .op("setStopped", &NavAgent::setStopped);
 }
 
+Json NavAgent::dumpState(const DumpOptions&) const {
+  return Json{{"hasPath", hasDestination_},
+              {"destination", hasDestination_ ? FieldCodec<Vec3>::write(destination_) : Json(nullptr)},
+              {"arrived", hasArrived()},
+              {"partial", partial_}};
+}
+
 void NavAgent::onEnable() {
   system_ = engine().findService<NavMeshSystem>();
   if (!system_) {

@@ -60,6 +60,9 @@ class NavAgent : public Component {
   // Where on the mesh the agent is going (the destination as the mesh has it).
   const Vec3& steeringGoal() const { return goal_; }
 
+  // {"hasPath", "destination" (null without a path), "arrived", "partial"} for state dumps.
+  Json dumpState(const DumpOptions& options) const;
+
   void onEnable() override;
   void onDisable() override;
 

@@ -120,6 +120,7 @@ std::size_t PhysicsWorld::contactCount() const {
 
 void PhysicsWorld::simulate(Engine& /*engine*/, float fixedDelta) {
   if (!(fixedDelta > 0.0f)) return;
+  ++steps_;
   Impl& m = *impl_;
   m.pollChanges();
   m.sync();

@@ -134,6 +134,8 @@ class PhysicsWorld : public EngineSystem {
   std::size_t bodyCount() const;
   // Contacts that are open now (entered and not yet exited).
   std::size_t contactCount() const;
+  // Simulation steps taken since the world was made (one per fixed step of scaled time).
+  std::uint64_t stepCount() const { return steps_; }
 
   void simulate(Engine& engine, float fixedDelta) override;
   void objectDestroyed(SceneObject& object) override;
@@ -155,6 +157,7 @@ class PhysicsWorld : public EngineSystem {
 
   Engine& engine_;
   std::unique_ptr<Impl> impl_;
+  std::uint64_t steps_ = 0;
 };
 
 }  // namespace engine

@@ -120,6 +120,34 @@ double AdClient::backoffFor(Kind kind) const {
   return settings_.loadBackoff * factor;
 }
 
+Json AdClient::dumpState() const {
+  static constexpr const char* kKindNames[] = {"banner", "interstitial", "rewarded"};
+  Json pending = Json::array();
+  for (const PendingLoad& load : loads_)
+    if (load.active) pending.push_back(kKindNames[static_cast<int>(load.kind)]);
+  const char* onScreen = fullScreen_ == FullScreenAdKind::Interstitial ? "interstitial"
+                         : fullScreen_ == FullScreenAdKind::Rewarded   ? "rewarded"
+                                                                       : "none";
+  return Json{{"initialised", initialised_},
+              {"banner",
+               {{"loaded", bannerLoaded()},
+                {"shown", bannerShowing()},
+                {"size", bannerSize_.description},
+                {"width", bannerSize_.width},
+                {"height", bannerSize_.height},
+                {"position", bannerPosition_ == BannerPosition::Top ? "top" : "bottom"}}},
+              {"interstitialReady", interstitialReady_},
+              {"rewardedAvailable", rewardedAvailable_},
+              {"pending", std::move(pending)},
+              {"fullScreen", onScreen},
+              {"requests",
+               {{"bannerLoads", stats_.bannerLoads},
+                {"interstitialLoads", stats_.interstitialLoads},
+                {"interstitialShows", stats_.interstitialShows},
+                {"rewardedLoads", stats_.rewardedLoads},
+                {"rewardedShows", stats_.rewardedShows}}}};
+}
+
 void AdClient::startLoad(Kind kind) {
   PendingLoad& load = loads_[static_cast<int>(kind)];
   if (load.active) return;  // one request at a time per kind; the running one answers

@@ -172,6 +172,9 @@ class AdClient : public EngineSystem {
   void advancePaused(double realSeconds);
 
   const AdStats& stats() const { return stats_; }
+  // The client as a state dump shows it: initialised, the banner (loaded, shown, size, position),
+  // the full-screen ads ready, the loads still pending, the ad on screen and the request counts.
+  Json dumpState() const;
 
   // --- callbacks, delivered at frame boundaries ----------------------------------------------
   AdEvent<> onBannerLoaded;

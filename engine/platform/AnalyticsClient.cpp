@@ -3,6 +3,7 @@
 // answer is released at a frame boundary, so logs stay in the same order from run to run.
 #include "engine/platform/AnalyticsClient.h"
 
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +32,31 @@ std::string_view toString(DependencyStatus status) {
     case DependencyStatus::UnavailableOther: return "UnavailableOther";
   }
   return "Unknown";
+}
+
+namespace {
+constexpr std::pair<std::string_view, DependencyStatus> kStatusNames[] = {
+    {"available", DependencyStatus::Available},
+    {"disabled", DependencyStatus::UnavailableDisabled},
+    {"invalid", DependencyStatus::UnavailableInvalid},
+    {"missing", DependencyStatus::UnavailableMissing},
+    {"permission", DependencyStatus::UnavailablePermission},
+    {"update-required", DependencyStatus::UnavailableUpdateRequired},
+    {"updating", DependencyStatus::UnavailableUpdating},
+    {"other", DependencyStatus::UnavailableOther},
+};
+}  // namespace
+
+std::optional<DependencyStatus> dependencyStatusFromName(std::string_view name) {
+  for (const auto& [n, status] : kStatusNames)
+    if (n == name) return status;
+  return std::nullopt;
+}
+
+std::string dependencyStatusNames() {
+  std::string names;
+  for (const auto& [n, status] : kStatusNames) names += (names.empty() ? "" : ", ") + std::string(n);
+  return names;
 }
 
 namespace {
@@ -123,7 +149,7 @@ bool AnalyticsClient::logEvent(std::string_view name,
       return false;
     }
   }
-  AnalyticsEvent event{time_.unscaledTime(), std::string(name), parameters};
+  AnalyticsEvent event{time_.unscaledTime(), time_.frameCount(), std::string(name), parameters};
   if (dataDir_ && !fileFailed_) {
     if (!file_.is_open()) {
       std::error_code ec;
@@ -148,6 +174,10 @@ std::string AnalyticsClient::formatEvent(const AnalyticsEvent& event) {
   char time[32];
   std::snprintf(time, sizeof time, "%.3f", event.time);
   std::string line = time;
+  if (event.frame) {
+    line += '@';
+    line += std::to_string(*event.frame);
+  }
   line += '\t';
   line += event.name;
   for (const auto& [key, value] : event.parameters) {
@@ -180,11 +210,23 @@ std::vector<AnalyticsEvent> AnalyticsClient::readEventLog(const std::filesystem:
       start = tab + 1;
     }
     if (fields.size() < 2 || fields[1].empty()) throw bad("expected a time, a tab and an event name");
-    char* end = nullptr;
     AnalyticsEvent e;
-    e.time = std::strtod(fields[0].c_str(), &end);
-    if (fields[0].empty() || end != fields[0].c_str() + fields[0].size())
-      throw bad("\"" + fields[0] + "\" is not a time");
+    // "TIME@FRAME"; logs from before frames were kept hold the time alone.
+    const std::string& stamp = fields[0];
+    const auto at = stamp.find('@');
+    const std::string time = stamp.substr(0, at);
+    char* end = nullptr;
+    e.time = std::strtod(time.c_str(), &end);
+    if (time.empty() || end != time.c_str() + time.size()) throw bad("\"" + stamp + "\" is not a time");
+    if (at != std::string::npos) {
+      std::uint64_t frame = 0;
+      const char* first = stamp.data() + at + 1;
+      const char* last = stamp.data() + stamp.size();
+      const auto [ptr, ec] = std::from_chars(first, last, frame);
+      if (first == last || ec != std::errc() || ptr != last)
+        throw bad("\"" + stamp + "\": the frame after \"@\" is not a whole number");
+      e.frame = frame;
+    }
     e.name = fields[1];
     for (std::size_t i = 2; i < fields.size(); ++i) {
       const auto eq = fields[i].find('=');

@@ -33,11 +33,19 @@ enum class DependencyStatus : std::uint8_t {
 };
 
 std::string_view toString(DependencyStatus status);
+// The short names the command line uses: "available", "disabled", "invalid", "missing",
+// "permission", "update-required", "updating", "other".
+std::optional<DependencyStatus> dependencyStatusFromName(std::string_view name);
+// Those names, comma separated, for messages.
+std::string dependencyStatusNames();
 
 inline constexpr std::string_view kEventLogFileName = "events.log";
 
 struct AnalyticsEvent {
   double time = 0.0;  // unscaled seconds since the run started, from the frame that sent it
+  // The frame that sent it (0: before the first frame); absent in logs written before frames
+  // were kept.
+  std::optional<std::uint64_t> frame;
   std::string name;
   std::vector<std::pair<std::string, std::string>> parameters;
   friend bool operator==(const AnalyticsEvent&, const AnalyticsEvent&) = default;
@@ -72,9 +80,11 @@ class AnalyticsClient : public EngineSystem {
   const std::vector<AnalyticsEvent>& events() const { return events_; }
   std::optional<std::filesystem::path> eventLogFile() const;
 
-  // One event as a line of the event log: time, tab, name, then tab and key=value per parameter.
+  // One event as a line of the event log: time, "@" and frame (when known), tab, name, then tab
+  // and key=value per parameter ("1.250@75\tlevel_started\tlevel=2").
   static std::string formatEvent(const AnalyticsEvent& event);
-  // Reads an event log; throws std::runtime_error naming the file and line of a bad line.
+  // Reads an event log, also one without frames; throws std::runtime_error naming the file and
+  // line of a bad line.
   static std::vector<AnalyticsEvent> readEventLog(const std::filesystem::path& file);
 
   void endFrame(Engine& engine) override;

@@ -2,6 +2,7 @@
 #include "engine/platform/NetworkService.h"
 
 #include "engine/core/Engine.h"
+#include "engine/core/Log.h"
 
 namespace engine {
 
@@ -10,6 +11,12 @@ NetworkService::NetworkService(std::unique_ptr<NetworkBackend> backend, std::str
 
 NetworkService* NetworkService::find(Engine& engine) {
   return engine.findService<NetworkService>();
+}
+
+NetworkReachability NetworkService::internetReachability() {
+  const NetworkReachability r = backend_->reachability();
+  if (log_ && log_->debugEnabled()) log_->debug("Network: reachability check: " + std::string(toString(r)));
+  return r;
 }
 
 void NetworkService::processInput(Engine& engine) {

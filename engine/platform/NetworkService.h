@@ -12,6 +12,7 @@
 namespace engine {
 
 class Engine;
+class Log;
 
 class NetworkService : public EngineSystem {
  public:
@@ -20,11 +21,14 @@ class NetworkService : public EngineSystem {
 
   static NetworkService* find(Engine& engine);
 
-  NetworkReachability internetReachability() { return backend_->reachability(); }
+  // Every check is a debug line of `log` when one is set.
+  NetworkReachability internetReachability();
   bool reachable() { return internetReachability() != NetworkReachability::NotReachable; }
   std::shared_ptr<Ping> startPing(std::string_view address) { return backend_->startPing(address); }
   // The build's ping host.
   const std::string& pingHost() const { return pingHost_; }
+  // Where the reachability checks are told (nullptr: nowhere).
+  void setLog(Log* log) { log_ = log; }
   void setPingHost(std::string host) { pingHost_ = std::move(host); }
 
   NetworkBackend& backend() { return *backend_; }
@@ -36,6 +40,7 @@ class NetworkService : public EngineSystem {
  private:
   std::unique_ptr<NetworkBackend> backend_;
   std::string pingHost_;
+  Log* log_ = nullptr;
 };
 
 }  // namespace engine

@@ -36,7 +36,10 @@ const std::vector<DeviceProfile>& Screen::profiles() {
     desktop.width = 540;
     desktop.height = 1170;
     desktop.followsWindow = true;
-    return std::vector<DeviceProfile>{phone, notch, desktop};
+    DeviceProfile touch = phone;
+    touch.name = "touch";
+    touch.touchOnly = true;
+    return std::vector<DeviceProfile>{phone, notch, desktop, touch};
   }();
   return all;
 }

@@ -47,6 +47,8 @@ struct DeviceProfile {
   int notchHeight = 0;
   // A desktop window: the screen is whatever size the window has, with no insets.
   bool followsWindow = false;
+  // No keyboard, gamepad or stick: only touches reach the game, and device axes read 0.
+  bool touchOnly = false;
 };
 
 struct Resolution {
@@ -70,7 +72,8 @@ class Screen {
   static Screen& install(Engine& engine, std::string_view device);
 
   // "phone" (1080x2340, no insets), "notch" (1080x2340, 100 px notch at the top and 100 px of
-  // rounded corners and home bar at the bottom), "desktop" (the window, no insets).
+  // rounded corners and home bar at the bottom), "desktop" (the window, no insets), "touch" (the
+  // phone's screen on a touch-only device: device axes read 0).
   static const std::vector<DeviceProfile>& profiles();
   static std::optional<DeviceProfile> profile(std::string_view name);
   // "phone, notch, desktop", for error messages.

@@ -35,7 +35,13 @@ std::optional<SimulatedNetwork::Mode> SimulatedNetwork::parseMode(std::string_vi
   return std::nullopt;
 }
 
+void SimulatedNetwork::setFixedPingMilliseconds(std::optional<int> ms) {
+  fixedPingMs_ = ms;
+  setMode(mode_);
+}
+
 void SimulatedNetwork::setMode(Mode mode) {
+  mode_ = mode;
   switch (mode) {
     case Mode::Online:
       reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
@@ -50,6 +56,7 @@ void SimulatedNetwork::setMode(Mode mode) {
       replyMs_ = kSlowReplyMs;
       break;
   }
+  if (fixedPingMs_ && mode != Mode::Offline) replyMs_ = *fixedPingMs_;
 }
 
 std::shared_ptr<Ping> SimulatedNetwork::startPing(std::string_view address) {

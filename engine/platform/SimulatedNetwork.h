@@ -24,8 +24,13 @@ class SimulatedNetwork : public NetworkBackend {
   // "online", "offline" or "slow".
   static std::optional<Mode> parseMode(std::string_view text);
 
-  // Sets reachability and reply time as the mode gives them.
+  // Sets reachability and reply time as the mode gives them (the fixed ping time, when one is set,
+  // for the modes that answer).
   void setMode(Mode mode);
+  Mode mode() const { return mode_; }
+  // Pings of the modes that answer (online, slow) take this many milliseconds, in this mode and
+  // every later one; nullopt: each mode's own time.
+  void setFixedPingMilliseconds(std::optional<int> ms);
   void setReachability(NetworkReachability reachability) { reachability_ = reachability; }
   // Pings started from now on answer after this many milliseconds (kNoReply: never).
   void setReplyMilliseconds(int ms) { replyMs_ = ms; }
@@ -38,6 +43,8 @@ class SimulatedNetwork : public NetworkBackend {
 
  private:
   class SimulatedPing;
+  Mode mode_ = Mode::Online;
+  std::optional<int> fixedPingMs_;
   NetworkReachability reachability_ = NetworkReachability::ReachableViaLocalAreaNetwork;
   int replyMs_ = kOnlineReplyMs;
   int pingsStarted_ = 0;

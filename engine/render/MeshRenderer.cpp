@@ -15,6 +15,18 @@ void MeshRenderer::describe(TypeBuilder<MeshRenderer>& t) {
       .field("transparent", &MeshRenderer::transparent);
 }
 
+Json MeshRenderer::dumpState(const DumpOptions& options) const {
+  if (!mesh) return Json{{"vertices", nullptr}, {"triangles", nullptr}};
+  Json state{{"vertices", mesh->vertexCount()}, {"triangles", mesh->triangleCount()}};
+  if (options.meshArrays) {
+    Json vertices = Json::array();
+    for (const Vec3& v : mesh->vertices()) vertices.push_back(FieldCodec<Vec3>::write(v));
+    state["vertexArray"] = std::move(vertices);
+    state["triangleArray"] = mesh->triangles();
+  }
+  return state;
+}
+
 Material& MeshRenderer::material() {
   if (!instance_) {
     const std::string name = object().name() + " (Instance)";

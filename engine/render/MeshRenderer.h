@@ -43,6 +43,11 @@ class MeshRenderer : public Component {
   bool drawDoubleSided() const;
   bool drawTransparent() const;
 
+  // {"vertices", "triangles"}: the counts of the mesh it draws (null without one); with
+  // `meshArrays` also "vertexArray" ([[x, y, z], ...]) and "triangleArray" (three indices a
+  // triangle, flat).
+  Json dumpState(const DumpOptions& options) const;
+
   void onEnable() override;
   void onDisable() override;
 

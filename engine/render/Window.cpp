@@ -109,6 +109,10 @@ int Window::pixelHeight() const {
   return h;
 }
 
+void Window::setLogicalSize(int width, int height) {
+  SDL_SetWindowSize(window_, std::max(width, 1), std::max(height, 1));
+}
+
 int Window::logicalWidth() const {
   int w = 0, h = 0;
   SDL_GetWindowSize(window_, &w, &h);

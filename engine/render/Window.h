@@ -50,6 +50,8 @@ class Window {
   int logicalWidth() const;
   int logicalHeight() const;
   void setTitle(const std::string& title);
+  // Asks for a new size in logical units (a scripted turn or resize); the drawable follows.
+  void setLogicalSize(int width, int height);
 
   // Every SDL event polled is handed to each listener in the order they were added, for as long
   // as the returned handle is kept.

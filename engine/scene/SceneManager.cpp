@@ -49,6 +49,10 @@ void goLive(Engine& engine, const SceneDefinition& def, Scene& scene) {
   std::vector<Ref<SceneObject>> survivors;
   for (std::size_t i = 0; i < def.objects.size() && i < scene.roots().size(); ++i)
     if (def.objects[i].persistent) survivors.emplace_back(scene.roots()[i].get());
+  if (engine.log().debugEnabled())
+    engine.log().debug("Scene: activating \"" + scene.name() + "\" (build index " +
+                       std::to_string(scene.buildIndex()) + ", " + std::to_string(scene.roots().size()) +
+                       " root objects)");
   engine.activateScene(scene);
   for (auto& s : survivors)
     if (SceneObject* o = s.get()) engine.keepAcrossLoads(*o);

@@ -6,7 +6,7 @@
 namespace engine {
 
 namespace {
-void dumpObject(const SceneObject& o, nlohmann::json& out) {
+void dumpObject(const SceneObject& o, const DumpOptions& options, nlohmann::json& out) {
   nlohmann::json j;
   j["path"] = o.path();
   j["scene"] = o.scene().name();
@@ -25,15 +25,16 @@ void dumpObject(const SceneObject& o, nlohmann::json& out) {
     nlohmann::json fields = nlohmann::json::object();
     for (const auto& f : c->type().fields) fields[f.name] = f.write(*c);
     cj["fields"] = std::move(fields);
+    if (c->type().dumpState) cj["state"] = c->type().dumpState(*c, options);
     comps.push_back(std::move(cj));
   }
   j["components"] = std::move(comps);
   out.push_back(std::move(j));
-  for (const auto& child : o.children()) dumpObject(*child, out);
+  for (const auto& child : o.children()) dumpObject(*child, options, out);
 }
 }  // namespace
 
-nlohmann::json dumpState(Engine& engine) {
+nlohmann::json dumpState(Engine& engine, const DumpOptions& options) {
   nlohmann::json root;
   root["frame"] = engine.time().frameCount();
   root["time"] = detail::writeFloat(engine.time().time());
@@ -45,13 +46,13 @@ nlohmann::json dumpState(Engine& engine) {
     if (s != &engine.activeScene() && s != &engine.persistentScene()) order.push_back(s);
   order.push_back(&engine.persistentScene());
   for (Scene* s : order)
-    for (const auto& r : s->roots()) dumpObject(*r, objects);
+    for (const auto& r : s->roots()) dumpObject(*r, options, objects);
   root["objects"] = std::move(objects);
   return root;
 }
 
-std::string dumpStateText(Engine& engine) {
-  return dumpText(dumpState(engine));
+std::string dumpStateText(Engine& engine, const DumpOptions& options) {
+  return dumpText(dumpState(engine, options));
 }
 
 namespace {

@@ -7,14 +7,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/core/TypeRegistry.h"
+
 namespace engine {
 
 class Engine;
 
 // {"frame": n, "time": t, "timeScale": s, "scene": name, "objects": [...]}; objects depth first
-// in hierarchy order, the active scene first, the persistent scene last.
-nlohmann::json dumpState(Engine& engine);
-std::string dumpStateText(Engine& engine);
+// in hierarchy order, the active scene first, the persistent scene last. A component whose type
+// has run-time state beside its fields shows it under "state".
+nlohmann::json dumpState(Engine& engine, const DumpOptions& options = {});
+std::string dumpStateText(Engine& engine, const DumpOptions& options = {});
 
 // True when `text` is well-formed UTF-8: no stray continuation bytes, no overlong forms, no surrogates,
 // nothing past U+10FFFF.

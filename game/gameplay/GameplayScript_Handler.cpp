@@ -145,7 +145,9 @@ void GameplayScript_Handler::update() {
 }
 
 void GameplayScript_Handler::applyHold() {
-  engine().time().setTimeScale(paused_ || briefingOpen_ ? 0.0f : 1.0f);
+  // Behind the failed dialog the world only creeps; a resume from a pause over it goes back to that.
+  const float running = failedShown_ ? kPausedTimeScale : 1.0f;
+  engine().time().setTimeScale(paused_ || briefingOpen_ ? 0.0f : running);
 }
 
 void GameplayScript_Handler::afterUpdate() {
@@ -350,6 +352,13 @@ void GameplayScript_Handler::levelFail_CompleteStatusEvent(bool temp) {
 }
 
 engine::Routine GameplayScript_Handler::levelFail_CompleteStatus(bool temp) {
+  if (engine::Log& log = engine().log(); log.debugEnabled())
+    log.debug(std::string("GameplayScript_Handler: outcome report: ") +
+              (temp                               ? "win"
+               : lossCause_ == LossCause::Caught  ? "loss (caught)"
+               : lossCause_ == LossCause::TimeOut ? "loss (time out)"
+                                                  : "loss") +
+              " of level " + std::to_string(selectedLevel) + (outcomeDecided_ ? ", already decided" : ""));
   // A level ends once: a loss after a win (or a second win) must neither open another dialog
   // nor pay again.
   if (outcomeDecided_) {
@@ -419,6 +428,7 @@ void GameplayScript_Handler::findCompleteDialogParts() {
   findComponent(rewardText, dialog, "Safe/CoinRow/Reward");
   findComponent(starsCaption, dialog, "Safe/StarsCaption");
   findComponent(completeTitle, dialog, "Safe/Title");
+  findComponent(completeCard, dialog, "Safe/Card");
   findObject(starsRow, dialog, "Safe/Stars");
   findObject(nextButton, dialog, "Safe/Next");
   findObject(lastLevelMessage, dialog, "Safe/LastLevelMessage");
@@ -436,6 +446,7 @@ void GameplayScript_Handler::showWinDetails(std::int32_t reward) {
   const float left = timer ? timer->time : 0.0f;
   const std::int32_t earned = starsFor(timed, left, level ? level->timeAloted : 0.0f);
   setActive(starsRow, earned > 0);
+  fitCompleteCard(earned > 0);
   // A star not earned stays in its place, dimmed, so the row shows what was missed.
   for (std::size_t i = 0; i < stars.size(); ++i)
     if (engine::SceneObject* star = stars[i].get())
@@ -452,6 +463,20 @@ void GameplayScript_Handler::showWinDetails(std::int32_t reward) {
   setActive(nextButton, !last);
   setActive(lastLevelMessage, last);
   if (last && completeTitle && !lastLevelTitle.empty()) completeTitle->text = lastLevelTitle;
+}
+
+void GameplayScript_Handler::fitCompleteCard(bool withStars) {
+  engine::RectTransform* card = completeCard.get();
+  engine::RectTransform* title =
+      completeTitle ? completeTitle->object().getComponent<engine::RectTransform>() : nullptr;
+  if (!card || !title) return;
+  // The layout as the scene gives it is kept once, so a later timed win gets its stars' room back.
+  if (!completeLayout_)
+    completeLayout_ = CompleteLayout{card->offsetMax.y, title->offsetMin.y, title->offsetMax.y};
+  const float drop = withStars ? 0.0f : kStarsBand;
+  card->offsetMax.y = completeLayout_->cardTop - drop;
+  title->offsetMin.y = completeLayout_->titleBottom - drop;
+  title->offsetMax.y = completeLayout_->titleTop - drop;
 }
 
 void GameplayScript_Handler::levelCompleteDialoug() {
@@ -498,7 +523,8 @@ void GameplayScript_Handler::levelFailedDialoug() {
   setActive(seenButton, lossCause_ == LossCause::Caught && recorder && recorder->sighting().happened);
   setActive(failedScreen, true);
   if (SoundManager::_SoundManager) SoundManager::_SoundManager->playLevelFailedSound();
-  engine().time().setTimeScale(kPausedTimeScale);
+  failedShown_ = true;
+  applyHold();
   if (FirebaseAnalyticsGameFunctions::instance) FirebaseAnalyticsGameFunctions::instance->lvl_fail();
   requestInterstitial();
 }

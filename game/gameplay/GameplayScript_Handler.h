@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "engine/core/TypeRegistry.h"
 #include "engine/store/ProgressStore.h"
 #include "engine/ui/Image.h"
+#include "engine/ui/RectTransform.h"
 #include "engine/ui/Text.h"
 #include "game/gameplay/LevelModel_Handler.h"
 
@@ -85,6 +87,9 @@ class GameplayScript_Handler : public engine::Component {
   engine::Ref<engine::SceneObject> lastLevelMessage;
   engine::Ref<engine::Text> completeTitle;
   std::string lastLevelTitle = "GAME COMPLETE!";
+  // The card behind the complete dialog ("Safe/Card"): without stars its top and the title come
+  // down by the stars' band, so an untimed win shows no empty gap.
+  engine::Ref<engine::RectTransform> completeCard;
   // The failed dialog's "How you were seen" button, shown only when a guard's sighting lost the
   // level (found under `failedScreen` as "Safe/Seen" when left unset).
   engine::Ref<engine::SceneObject> seenButton;
@@ -162,6 +167,13 @@ class GameplayScript_Handler : public engine::Component {
   void stopCountdown();
   void showWinDetails(std::int32_t reward);
   void findCompleteDialogParts();
+  void fitCompleteCard(bool withStars);
+  // The stars and their caption take this much of the complete card's height (design pixels).
+  static constexpr float kStarsBand = 190.0f;
+  struct CompleteLayout {
+    float cardTop, titleBottom, titleTop;
+  };
+  std::optional<CompleteLayout> completeLayout_;
   std::int32_t lastLevelIndex() const { return static_cast<std::int32_t>(Levels.size()) - 1; }
 
   bool primaryObjectives = false;
@@ -171,6 +183,7 @@ class GameplayScript_Handler : public engine::Component {
   LossCause lossCause_ = LossCause::None;
   bool briefingOpen_ = false;
   bool paused_ = false;
+  bool failedShown_ = false;  // the failed dialog is up: the world creeps on behind it
   // Paused or briefed, the level holds still at time scale 0; else it runs at 1.
   void applyHold();
 };

@@ -16,6 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 using nlohmann::json;
 
+const std::string kDialog = "Canvas/CompleteDialog/Safe/";
+
 class CompleteDialogRunTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -60,14 +62,17 @@ class CompleteDialogRunTest : public ::testing::Test {
     const json t = field(d, path, "Text", "text");
     return t.is_string() ? t.get<std::string>() : "";
   }
+  // The upper (or, with `bottom`, the lower) edge of a dialog part, in design pixels from the middle.
+  static double top(const json& d, const std::string& part, bool bottom) {
+    const json offset = field(d, kDialog + part, "RectTransform", bottom ? "offsetMin" : "offsetMax");
+    return offset.is_array() ? offset[1].get<double>() : 0.0;
+  }
   static bool active(const json& d, const std::string& path) {
     return object(d, path)["activeInHierarchy"].get<bool>();
   }
 
   fs::path dir_;
 };
-
-const std::string kDialog = "Canvas/CompleteDialog/Safe/";
 
 TEST_F(CompleteDialogRunTest, ATimedWinShowsItsPayStarsByTheTimeLeftAndTheRule) {
   const json d = win(1);
@@ -93,6 +98,7 @@ TEST_F(CompleteDialogRunTest, ATimedWinShowsItsPayStarsByTheTimeLeftAndTheRule) 
   EXPECT_EQ(lit, expected) << caption;
   EXPECT_TRUE(active(d, kDialog + "Next"));
   EXPECT_FALSE(active(d, kDialog + "LastLevelMessage"));
+  EXPECT_GE(top(d, "Title", true), top(d, "Stars", false)) << "the stars sit between the title and the coins";
 }
 
 TEST_F(CompleteDialogRunTest, AnUntimedWinShowsNoStarsAndTheLastLevelEndsTheGame) {
@@ -100,6 +106,10 @@ TEST_F(CompleteDialogRunTest, AnUntimedWinShowsNoStarsAndTheLastLevelEndsTheGame
   ASSERT_TRUE(active(untimed, "Canvas/CompleteDialog"));
   EXPECT_FALSE(active(untimed, kDialog + "Stars")) << "no clock, nothing to rate";
   EXPECT_EQ(text(untimed, kDialog + "StarsCaption"), "");
+  // Without the stars the title comes down to the coins: no empty band where they would be.
+  EXPECT_LT(top(untimed, "Title", true) - top(untimed, "CoinRow", false), 60.0);
+  EXPECT_NEAR(top(untimed, "Card", false) - top(untimed, "Title", false), 30.0, 1.0)
+      << "the card shrinks with it";
 
   const json last = win(11);
   ASSERT_TRUE(active(last, "Canvas/CompleteDialog"));

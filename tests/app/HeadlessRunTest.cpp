@@ -95,6 +95,10 @@ TEST_P(BadRunTest, FailsWithAClearMessageAndWritesNothingToTheStore) {
         << R"({"events": [{"frame": 3, "key": "Escape"}, {"frame": 4, "key": "Esc"}]})";
     args.replace(at, 6, path("input.json").string());
   }
+  if (const auto at = args.find("@network"); at != std::string::npos) {
+    std::ofstream(path("network.json")) << R"({"events": [{"frame": 3, "network": "down"}]})";
+    args.replace(at, 8, path("network.json").string());
+  }
   if (const auto at = args.find("@scene"); at != std::string::npos) {
     std::ofstream(path("bad.json")) << "{\"objects\": [\n {\"id\": \"a\", \"position\": [1e400, 0, 0]}]}";
     args.replace(at, 6, path("bad.json").string());
@@ -135,6 +139,26 @@ INSTANTIATE_TEST_SUITE_P(
         BadRun{"screenshot_not_png", "--screenshot 3:x.jpg", 2, "pictures are PNG files"},
         BadRun{"input_device", "--input /dev/zero", 2, "/dev/zero: is not a regular file"},
         BadRun{"input_fifo", "--input @fifo", 2, "is not a regular file"}),
+    [](const auto& p) { return std::string(p.param.what); });
+
+// The simulated platform's options, checked before anything runs.
+INSTANTIATE_TEST_SUITE_P(
+    PlatformOptions, BadRunTest,
+    ::testing::Values(
+        BadRun{"ping_ms_negative", "--network online --ping-ms -1", 2,
+               "--ping-ms -1: expected whole milliseconds from 0 to 60000"},
+        BadRun{"ping_ms_too_long", "--network online --ping-ms 60001", 2, "--ping-ms 60001: expected whole"},
+        BadRun{"ping_ms_not_a_number", "--network slow --ping-ms 12ms", 2, "--ping-ms 12ms: expected whole"},
+        BadRun{"ping_ms_on_the_machines_network", "--ping-ms 50", 2,
+               "--ping-ms 50 needs --network online or slow"},
+        BadRun{"ping_ms_offline", "--network offline --ping-ms 50", 2, "an offline network answers no pings"},
+        BadRun{"ads_show_fail_above_one", "--ads-show-fail 1.5", 2,
+               "--ads-show-fail 1.5: expected a number from 0 to 1"},
+        BadRun{"ads_show_fail_nan", "--ads-show-fail nan", 2, "--ads-show-fail nan"},
+        BadRun{"analytics_deps_unknown", "--analytics-deps Missing", 2,
+               "--analytics-deps Missing: expected one of available, disabled, invalid, missing"},
+        BadRun{"log_level_unknown", "--log-level verbose", 2, "--log-level"},
+        BadRun{"network_event_unknown", "--input @network", 2, "event 0: \"network\" is \"online\""}),
     [](const auto& p) { return std::string(p.param.what); });
 
 TEST_F(HeadlessRunTest, ASceneThatFailsToLoadDuringPlayEndsTheRunWithItsLocatedMessage) {

@@ -56,6 +56,9 @@ nlohmann::json startOptions() {
           {"touchOnly", false},
           {"network", "offline"},
           {"adsFill", 1.0},
+          {"pingMs", nullptr},
+          {"adsShowFailure", 0.0},
+          {"analyticsDeps", ""},
           {"adPacing", 60.0},
           {"adSeed", 1},
           {"randomInput", nullptr},
@@ -83,7 +86,7 @@ class PlayRecorderTest : public ::testing::Test {
     for (const auto& events : frames) {
       ++f;
       for (const auto& queue : events) queue(*input_);
-      recorder.frameStarts(f, f == 2 ? 0.0333 : 1.0 / 60.0);
+      recorder.frameStarts(f, f == 2 ? 0.0333 : 1.0 / 60.0, engine_);
       engine_.step(f == 2 ? 0.0333 : 1.0 / 60.0);
       recorder.frameEnded(f, engine_);
     }
@@ -195,12 +198,12 @@ TEST_F(PlayRecorderTest, RecordingAFrameAllocatesNothingBetweenCheckpoints) {
   input_->queueClick("Canvas/Hud/PauseButton");
   input_->queueTouch(2, engine::TouchPhase::Moved, {300.0f, 400.0f});
   input_->setTap({});
-  recorder.frameStarts(1, 1.0 / 60.0);
+  recorder.frameStarts(1, 1.0 / 60.0, engine_);
   recorder.frameEnded(1, engine_);
   sightline::support::CountedAllocations counted;
   for (std::uint64_t f = 2; f < PlayRecorder::kCheckpointFrames; ++f) {
     for (const Event& e : frame) recorder.queued(e);
-    recorder.frameStarts(f, 1.0 / 60.0);
+    recorder.frameStarts(f, 1.0 / 60.0, engine_);
     recorder.frameEnded(f, engine_);
   }
   EXPECT_EQ(counted.count(), 0u);

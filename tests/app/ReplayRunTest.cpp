@@ -325,6 +325,29 @@ TEST_F(ReplayRunTest, ARecordingThatCannotBeWrittenOrWouldWriteOverAFileOfTheRun
   EXPECT_EQ(readText(dir_ / "input.json"), R"({"events": [{"frame": 1, "key": "P"}]})");
 }
 
+TEST_F(ReplayRunTest, AScriptsChangesOfTheNetworkAndTheScreenAreRecordedAndReplayed) {
+  std::ofstream(dir_ / "input.json") << R"({"events": [{"frame": 5, "network": "offline"},
+      {"frame": 8, "screen": [800, 600]}, {"frame": 9, "pointer": [10, 20], "id": 3, "phase": "began"},
+      {"frame": 12, "pointer": [30, 40], "id": 3, "phase": "ended"}, {"frame": 12, "mouseDelta": [1, -2]}]})";
+  ASSERT_EQ(run("play",
+                "--frames 20 --network online --input " + (dir_ / "input.json").string() + " --record " +
+                    (dir_ / "play.json").string() + dumps(dir_ / "play", {20}),
+                fixtureAssets()),
+            0)
+      << err("play");
+  const std::string text = readText(dir_ / "play.json");
+  for (const char* line :
+       {R"({"frame":5,"network":"offline"})", R"({"frame":8,"screen":[800,600]})",
+        R"({"frame":9,"pointer":[10,20],"id":3,"phase":"began"})", R"({"frame":12,"mouseDelta":[1,-2]})"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << " in\n" << text;
+  ASSERT_EQ(run("replay", "--replay " + (dir_ / "play.json").string() + dumps(dir_ / "replay", {20}),
+                fixtureAssets()),
+            0)
+      << err("replay");
+  EXPECT_EQ(readText(dir_ / "replay/d20.json"), readText(dir_ / "play/d20.json"));
+  EXPECT_NE(readText(dir_ / "replay/d20.json").find("\"offline\""), std::string::npos);
+}
+
 // A file that does not fit, made from a good recording; what the refusal must say.
 struct BadReplay {
   const char* name;

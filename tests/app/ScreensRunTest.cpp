@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "app/AdOverlay.h"
 #include "app/Runtime.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/Joystick.h"
+#include "engine/platform/AdClient.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Button.h"
@@ -48,12 +50,14 @@ class ScreensRunTest : public ::testing::TestWithParam<std::string> {
     frames(3);
   }
 
-  // The banner as the ad overlay draws it: 50 of 360 points high, 320 wide, centred at the bottom.
+  // The banner as the ad overlay draws it: 50 of 360 points high, 320 wide, centred on the safe
+  // area's bottom edge.
   engine::UiRect bannerStrip() {
     const auto& screen = engine::Screen::of(e());
-    const float w = static_cast<float>(screen.width()), k = w / 360.0f;
-    const float bw = std::min(w, 320.0f * k);
-    return {{(w - bw) * 0.5f, 0.0f}, {(w + bw) * 0.5f, 50.0f * k}};
+    const auto* ads = e().findService<engine::AdClient>();
+    EXPECT_NE(ads, nullptr);
+    const engine::Vec2 size{static_cast<float>(screen.width()), static_cast<float>(screen.height())};
+    return ads ? app::bannerStrip(*ads, size, screen.safeArea()) : engine::UiRect{};
   }
 
   // Every control on screen now: active buttons (less the full-screen backdrops that only
@@ -81,6 +85,7 @@ class ScreensRunTest : public ::testing::TestWithParam<std::string> {
   void expectControlsClear(const std::string& where) {
     const engine::UiRect strip = bannerStrip();
     const auto safe = engine::Screen::of(e()).safeArea();
+    EXPECT_GE(strip.min.y, safe.y - 0.5f) << where << ": the banner reaches under the home bar";
     const auto found = controls();
     EXPECT_FALSE(found.empty()) << where;
     for (const auto& [path, r] : found) {

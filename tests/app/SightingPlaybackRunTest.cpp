@@ -13,8 +13,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/AdOverlay.h"
 #include "app/Runtime.h"
 #include "engine/core/Engine.h"
+#include "engine/platform/AdClient.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/Text.h"
@@ -260,8 +262,8 @@ TEST_P(SightingPlaybackLayoutTest, ItsButtonsAreClearOfTheBannerAndTheNotch) {
   engine::SceneManager::of(e).loadScene("Level 3");
   for (int i = 0; i < 3; ++i) e.step(1.0 / 60.0);
   const auto& screen = engine::Screen::of(e);
-  const float w = static_cast<float>(screen.width()), k = w / 360.0f;
-  const float bannerTop = 50.0f * k;
+  const engine::Vec2 size{static_cast<float>(screen.width()), static_cast<float>(screen.height())};
+  const float bannerTop = app::bannerStrip(*e.findService<engine::AdClient>(), size, screen.safeArea()).max.y;
   const auto safe = screen.safeArea();
   const auto expectClear = [&](const char* path) {
     const auto r = engine::UiSystem::of(e).screenRectOf(e, *e.find(path));

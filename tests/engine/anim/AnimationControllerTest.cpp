@@ -330,5 +330,29 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{R"({"states": [{"name": "A", "colour": 1}]})", "states[0]: unknown key \"colour\""},
         BadFile{R"({"states": [{"name": "A"}], "defaultState": "Z"})", "defaultState: no state named 'Z'"}));
 
+TEST_F(Animator, SettingAndConsumingATriggerAreDebugLines) {
+  const auto animatorLines = [this] {
+    std::vector<std::string> lines;
+    for (const auto& l : engine.log().captured())
+      if (l.level == LogLevel::Debug && l.text.rfind("Animator", 0) == 0) lines.push_back(l.text);
+    return lines;
+  };
+  anim->setTrigger("isKick");
+  frames(3);
+  anim->setTrigger("isRun");
+  frames(2);
+  EXPECT_EQ(animatorLines(), (std::vector<std::string>{
+                                 "Animator on 'Enemy': trigger 'isKick' set",
+                                 "Animator on 'Enemy': trigger 'isRun' set",
+                                 "Animator on 'Enemy': trigger 'isRun' consumed by the move to 'Run'",
+                                 "Animator on 'Enemy': trigger 'isKick' consumed by the move to 'Kick'",
+                             }));
+  engine.log().clearCapture();
+  engine.log().setMinLevel(LogLevel::Info);
+  anim->setTrigger("isRun");
+  frames(2);
+  EXPECT_TRUE(animatorLines().empty());
+}
+
 }  // namespace
 }  // namespace engine

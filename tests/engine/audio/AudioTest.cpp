@@ -154,5 +154,25 @@ TEST(AudioWithoutSystem, SourcesKeepTheirStateButListenerReadsFullVolume) {
   EXPECT_EQ(listener.volume(), 1.0f);
 }
 
+// Dumps read a source's playback and the listener through the type's own state hook.
+TEST_F(AudioFixture, ADumpShowsEachSourcesPlaybackAndTheListenerVolume) {
+  auto& s = source(std::make_shared<AudioClip>("music", 2.0), false);
+  auto& listener = e.createObject("Ears").addComponent<AudioListener>();
+  const auto state = [](const Component& c) {
+    EXPECT_TRUE(c.type().dumpState) << c.type().name << " has no state for dumps";
+    return c.type().dumpState(c, {});
+  };
+  EXPECT_EQ(state(s), Json::parse(R"({"playing": false, "time": 0.0, "playCount": 0})"));
+  s.play();
+  frames(31);
+  s.play();
+  frames(7);
+  EXPECT_EQ(state(s)["playing"], true);
+  EXPECT_EQ(state(s)["playCount"], 2);
+  EXPECT_NEAR(state(s)["time"].get<double>(), 6 * kFrame, 1e-6);
+  listener.setVolume(0.25f);
+  EXPECT_EQ(state(listener), Json::parse(R"({"volume": 0.25})"));
+}
+
 }  // namespace
 }  // namespace engine

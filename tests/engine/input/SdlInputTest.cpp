@@ -1,6 +1,6 @@
 // SDL events into input state: keys (with the phone's back key as Escape), mouse buttons in the
 // engine's numbering, motion and wheel axes, window to screen coordinates, the first finger as
-// the pointer, and the pad's stick with its dead zone.
+// the pointer, and the pad's stick with its dead zone; every finger beyond the first a pointer of its own.
 #include "engine/input/SdlInput.h"
 
 #include <SDL.h>
@@ -148,6 +148,145 @@ TEST_F(SdlInputTest, PadStickDrivesTheAxesPastItsDeadZone) {
   frame();
   EXPECT_NEAR(input->getAxis("Vertical"), 1.0f, 1e-4f);
   EXPECT_EQ(input->getAxis("Horizontal"), 0.0f);
+}
+
+// Touches by id in listing order, as "id:phase@x,y" (screen pixels).
+std::string listing(const Input& in) {
+  std::string out;
+  for (std::size_t i = 0; i < in.touchCount(); ++i) {
+    const Touch& t = in.touch(i);
+    if (!out.empty()) out += " ";
+    out += std::to_string(t.id) + ":" + touchPhaseName(t.phase) + "@" +
+           std::to_string(static_cast<int>(t.position.x)) + "," +
+           std::to_string(static_cast<int>(t.position.y));
+  }
+  return out;
+}
+
+TEST_F(SdlInputTest, EveryFingerIsAPointerOfItsOwnAndTheFirstIsThePrimaryOne) {
+  finger(SDL_FINGERDOWN, 4, 0.25f, 0.75f);
+  finger(SDL_FINGERDOWN, 9, 0.5f, 0.5f);
+  frame();
+  EXPECT_EQ(listing(*input), "0:began@270,585 1:began@540,1170");
+  finger(SDL_FINGERMOTION, 9, 0.75f, 0.5f);
+  frame();
+  EXPECT_EQ(listing(*input), "0:stationary@270,585 1:moved@810,1170");
+  EXPECT_EQ(input->pointerPosition(), Vec2(270, 585)) << "the second finger is not the primary";
+  finger(SDL_FINGERUP, 4, 0.25f, 0.75f);
+  frame();
+  EXPECT_EQ(listing(*input), "0:ended@270,585 1:stationary@810,1170");
+  EXPECT_TRUE(input->getMouseButtonUp(0));
+  // With the primary free, the next finger takes it, and a later one the smallest free id.
+  finger(SDL_FINGERDOWN, 12, 0.5f, 0.25f);
+  finger(SDL_FINGERDOWN, 13, 0.5f, 0.25f);
+  frame();
+  EXPECT_EQ(listing(*input), "1:stationary@810,1170 0:began@540,1755 2:began@540,1755");
+  EXPECT_TRUE(input->getMouseButtonDown(0));
+  // Fingers of another touch device with the same finger number are other fingers.
+  SDL_Event other{};
+  other.type = SDL_FINGERDOWN;
+  other.tfinger.touchId = 2;
+  other.tfinger.fingerId = 9;
+  sdl->handle(other);
+  finger(SDL_FINGERUP, 9, 0.75f, 0.5f);
+  finger(SDL_FINGERUP, 77, 0.1f, 0.1f);  // never seen going down: nothing
+  frame();
+  EXPECT_EQ(listing(*input), "1:ended@810,1170 0:stationary@540,1755 2:stationary@540,1755 3:began@0,2340");
+}
+
+TEST_F(SdlInputTest, CopiesSdlMakesOfFingersAndOfTheMouseAreNotCountedTwice) {
+  auto mouseCopy = [&](Uint32 type, int x, int y) {
+    SDL_Event ev{};
+    ev.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      ev.motion.which = SDL_TOUCH_MOUSEID;
+      ev.motion.x = x;
+      ev.motion.y = y;
+      ev.motion.xrel = 50;
+    } else {
+      ev.button.which = SDL_TOUCH_MOUSEID;
+      ev.button.button = SDL_BUTTON_LEFT;
+      ev.button.x = x;
+      ev.button.y = y;
+    }
+    EXPECT_TRUE(sdl->handle(ev));
+  };
+  auto touchCopy = [&](Uint32 type, float x, float y) {
+    SDL_Event ev{};
+    ev.type = type;
+    ev.tfinger.touchId = SDL_MOUSE_TOUCHID;
+    ev.tfinger.x = x;
+    ev.tfinger.y = y;
+    EXPECT_TRUE(sdl->handle(ev));
+  };
+  // A finger, with the mouse events SDL sends along for it.
+  finger(SDL_FINGERDOWN, 1, 0.5f, 0.5f);
+  mouseCopy(SDL_MOUSEMOTION, 270, 585);
+  mouseCopy(SDL_MOUSEBUTTONDOWN, 270, 585);
+  frame();
+  EXPECT_EQ(listing(*input), "0:began@540,1170");
+  EXPECT_EQ(input->getAxis("Mouse X"), 0.0f);
+  finger(SDL_FINGERUP, 1, 0.5f, 0.5f);
+  mouseCopy(SDL_MOUSEBUTTONUP, 270, 585);
+  frame();
+  EXPECT_EQ(listing(*input), "0:ended@540,1170");
+  frame();
+  // The mouse, with touches made up from it.
+  button(SDL_BUTTON_LEFT, true, 100, 170);
+  touchCopy(SDL_FINGERDOWN, 0.2f, 0.2f);
+  frame();
+  EXPECT_EQ(listing(*input), "0:began@200,2000");
+  touchCopy(SDL_FINGERMOTION, 0.9f, 0.9f);
+  touchCopy(SDL_FINGERUP, 0.9f, 0.9f);
+  button(SDL_BUTTON_LEFT, false, 100, 170);
+  frame();
+  EXPECT_EQ(listing(*input), "0:ended@200,2000");
+}
+
+TEST_F(SdlInputTest, TheMouseBesideAFingerPressesAPointerOfItsOwn) {
+  finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f);
+  frame();
+  SDL_Event move{};
+  move.type = SDL_MOUSEMOTION;
+  move.motion.x = 10;
+  move.motion.y = 10;
+  move.motion.xrel = 3;
+  sdl->handle(move);
+  button(SDL_BUTTON_LEFT, true, 100, 170);
+  frame();
+  EXPECT_EQ(listing(*input), "0:stationary@540,1170 1:began@200,2000");
+  EXPECT_EQ(input->pointerPosition(), Vec2(540, 1170)) << "the finger keeps the primary pointer";
+  EXPECT_FLOAT_EQ(input->getAxis("Mouse X"), 3 * 2 * SdlInput::kMouseAxisScale) << "motion still turns";
+  move.motion.x = 50;
+  sdl->handle(move);
+  finger(SDL_FINGERUP, 5, 0.5f, 0.5f);
+  frame();
+  EXPECT_EQ(listing(*input), "0:ended@540,1170 1:moved@100,2320");
+  button(SDL_BUTTON_LEFT, false, 50, 10);
+  frame();
+  EXPECT_EQ(listing(*input), "1:ended@100,2320");
+  EXPECT_FALSE(input->getMouseButtonDown(0));
+  EXPECT_FALSE(input->getMouseButtonUp(0)) << "the left button was never the primary's";
+  // And a finger beside a held mouse button is a pointer of its own.
+  button(SDL_BUTTON_LEFT, true, 100, 170);
+  finger(SDL_FINGERDOWN, 6, 0.5f, 0.5f);
+  frame();
+  EXPECT_EQ(listing(*input), "0:began@200,2000 1:began@540,1170");
+}
+
+TEST_F(SdlInputTest, LosingTheWindowCancelsTheFingersOnIt) {
+  finger(SDL_FINGERDOWN, 5, 0.5f, 0.5f);
+  finger(SDL_FINGERDOWN, 6, 0.25f, 0.5f);
+  frame();
+  SDL_Event lost{};
+  lost.type = SDL_WINDOWEVENT;
+  lost.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  EXPECT_FALSE(sdl->handle(lost));
+  frame();
+  EXPECT_EQ(listing(*input), "0:cancelled@540,1170 1:cancelled@270,1170");
+  finger(SDL_FINGERUP, 5, 0.5f, 0.5f);  // the lift that came later
+  frame();
+  EXPECT_EQ(listing(*input), "");
 }
 
 }  // namespace

@@ -332,5 +332,20 @@ TEST(NavDeterminism, TheSameRunGivesTheSamePositions) {
   for (std::size_t i = 0; i < first.size(); ++i) ASSERT_EQ(first[i], second[i]) << "sample " << i;
 }
 
+TEST_F(AgentWorld, ADumpShowsTheDestinationWhileThereIsAPath) {
+  NavAgent& agent = agentAt({-5, 0, -2});
+  ASSERT_TRUE(agent.type().dumpState);
+  EXPECT_EQ(agent.dumpState({}), Json::parse(R"({"hasPath": false, "destination": null, "arrived": false,
+                                                  "partial": false})"));
+  agent.setDestination({-4.0f, 0.0f, -2.5f});
+  frames(1);
+  EXPECT_EQ(agent.dumpState({})["destination"], Json::parse("[-4.0, 0.0, -2.5]"));
+  EXPECT_EQ(agent.dumpState({})["hasPath"], true);
+  ASSERT_LT(stepUntil([&] { return agent.hasArrived(); }), 1200);
+  EXPECT_EQ(agent.dumpState({})["arrived"], true);
+  agent.resetPath();
+  EXPECT_EQ(agent.dumpState({})["destination"], nullptr);
+}
+
 }  // namespace
 }  // namespace engine::test

@@ -375,5 +375,33 @@ TEST(BannerPositionCodec, ReadsNumbersAndWordsAndRefusesOthers) {
   EXPECT_THROW(FieldCodec<BannerPosition>::read(Json("middle"), p, ctx), FieldError);
 }
 
+TEST_F(AdClientTest, ADumpShowsTheBannerTheReadyAdsAndThePendingLoads) {
+  install({.loadLatency = 0.5, .interstitialDuration = 1.0});
+  ads->init("key");
+  ads->loadBanner(AdSize::large(), BannerPosition::Top);
+  ads->loadInterstitial();
+  Json d = ads->dumpState();
+  EXPECT_EQ(d["initialised"], true);
+  EXPECT_EQ(d["pending"], Json::parse(R"(["banner", "interstitial"])"));
+  EXPECT_EQ(d["banner"]["loaded"], false);
+  EXPECT_EQ(d["interstitialReady"], false);
+  ASSERT_GT(framesUntil("InterstitialReady"), 0);
+  ads->displayBanner();
+  d = ads->dumpState();
+  EXPECT_EQ(d["pending"], Json::array());
+  EXPECT_EQ(d["banner"], Json::parse(R"({"loaded": true, "shown": true, "size": "LARGE", "width": 320,
+                                         "height": 90, "position": "top"})"));
+  EXPECT_EQ(d["interstitialReady"], true);
+  EXPECT_EQ(d["fullScreen"], "none");
+  ads->hideBanner();
+  ads->showInterstitial();
+  frames(1);
+  d = ads->dumpState();
+  EXPECT_EQ(d["banner"]["shown"], false);
+  EXPECT_EQ(d["fullScreen"], "interstitial");
+  EXPECT_EQ(d["requests"]["interstitialShows"], 1);
+  EXPECT_EQ(d["requests"]["bannerLoads"], 1);
+}
+
 }  // namespace
 }  // namespace engine

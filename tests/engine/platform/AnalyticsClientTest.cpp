@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <stdexcept>
 #include <thread>
@@ -47,7 +48,7 @@ class AnalyticsClientTest : public ::testing::Test {
   TempDir dir;
 };
 
-TEST_F(AnalyticsClientTest, EventsGoToTheEventLogWithTheTimeOfTheirFrame) {
+TEST_F(AnalyticsClientTest, EventsGoToTheEventLogWithTheTimeAndNumberOfTheirFrame) {
   auto& client = install(dir.path());
   client.logEvent("level_started_LevelSelection_0");
   for (int i = 0; i < 4; ++i) e.step(0.25);
@@ -57,7 +58,7 @@ TEST_F(AnalyticsClientTest, EventsGoToTheEventLogWithTheTimeOfTheirFrame) {
   ASSERT_EQ(client.eventLogFile(), file);
   std::ifstream in(file);
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_EQ(text, "0.000\tlevel_started_LevelSelection_0\n1.000\tscore\tpoints=12\tmode=easy\n");
+  EXPECT_EQ(text, "0.000@0\tlevel_started_LevelSelection_0\n1.000@4\tscore\tpoints=12\tmode=easy\n");
   const auto read = AnalyticsClient::readEventLog(file);
   EXPECT_EQ(read, client.events());
 }
@@ -166,6 +167,45 @@ TEST_F(AnalyticsClientTest, AHandlerThatThrowsOnTheWorkerIsLoggedNotSwallowed) {
                     line.text.find("handler failed: no services") != std::string::npos);
   EXPECT_TRUE(said);
 }
+
+struct LogLineCase {
+  const char* name;
+  const char* line;
+  bool valid;
+  double time;
+  std::optional<std::uint64_t> frame;
+};
+class EventLogLines : public ::testing::TestWithParam<LogLineCase> {};
+
+// Logs written before frames were kept hold the time alone, and still read.
+TEST_P(EventLogLines, ReadWithOrWithoutTheirFrame) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path());
+  const auto file = dir.path() / "events.log";
+  std::ofstream(file) << GetParam().line << "\n";
+  if (!GetParam().valid) {
+    EXPECT_THROW(AnalyticsClient::readEventLog(file), std::runtime_error);
+    return;
+  }
+  const auto events = AnalyticsClient::readEventLog(file);
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].time, GetParam().time);
+  EXPECT_EQ(events[0].frame, GetParam().frame);
+  EXPECT_EQ(events[0].name, "start");
+  EXPECT_EQ(AnalyticsClient::formatEvent(events[0]), GetParam().line) << "written back as it was read";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EventLogLines,
+    ::testing::Values(LogLineCase{"older_log_without_frame", "1.250\tstart", true, 1.25, std::nullopt},
+                      LogLineCase{"with_frame", "1.250@75\tstart", true, 1.25, 75},
+                      LogLineCase{"frame_zero", "0.000@0\tstart", true, 0.0, 0},
+                      LogLineCase{"empty_frame", "1.250@\tstart", false, 0, std::nullopt},
+                      LogLineCase{"negative_frame", "1.250@-1\tstart", false, 0, std::nullopt},
+                      LogLineCase{"frame_with_text", "1.250@7x\tstart", false, 0, std::nullopt},
+                      LogLineCase{"frame_without_time", "@7\tstart", false, 0, std::nullopt},
+                      LogLineCase{"two_frames", "1.250@7@8\tstart", false, 0, std::nullopt}),
+    [](const auto& p) { return std::string(p.param.name); });
 
 }  // namespace
 }  // namespace engine

@@ -215,5 +215,42 @@ TEST(SystemPing, AHostNameIsRefusedWithAMessageAndNeverAnswers) {
   EXPECT_TRUE(log.contains("\"ping.example\": the ping host must be a numeric IPv4 or IPv6 address"));
 }
 
+TEST(SimulatedNetwork, AFixedPingTimeHoldsForTheAnsweringModesAcrossChanges) {
+  SimulatedNetwork net(SimulatedNetwork::Mode::Slow);
+  net.setFixedPingMilliseconds(120);
+  EXPECT_EQ(net.replyMilliseconds(), 120);
+  auto ping = net.startPing("192.0.2.7");
+  net.advance(0.119);
+  EXPECT_FALSE(ping->isDone());
+  net.advance(0.001);
+  EXPECT_EQ(ping->time(), 120);
+  net.setMode(SimulatedNetwork::Mode::Offline);
+  EXPECT_EQ(net.replyMilliseconds(), SimulatedNetwork::kNoReply) << "offline still answers nothing";
+  net.setMode(SimulatedNetwork::Mode::Online);
+  EXPECT_EQ(net.replyMilliseconds(), 120);
+  EXPECT_EQ(net.mode(), SimulatedNetwork::Mode::Online);
+  net.setFixedPingMilliseconds(std::nullopt);
+  EXPECT_EQ(net.replyMilliseconds(), SimulatedNetwork::kOnlineReplyMs);
+}
+
+TEST(NetworkService, EachReachabilityCheckIsADebugLineWhileDebugLinesAreOn) {
+  Engine e;
+  e.log().setConsole(false);
+  e.log().startCapture();
+  auto sim = std::make_unique<SimulatedNetwork>(SimulatedNetwork::Mode::Offline);
+  auto& service = e.emplaceService<NetworkService>(std::move(sim), "192.0.2.7");
+  service.setLog(&e.log());
+  EXPECT_FALSE(service.reachable());
+  EXPECT_FALSE(service.reachable());
+  const auto lines = e.log().captured();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].level, LogLevel::Debug);
+  EXPECT_EQ(lines[0].text, "Network: reachability check: not reachable");
+  e.log().clearCapture();
+  e.log().setMinLevel(LogLevel::Info);
+  EXPECT_FALSE(service.reachable());
+  EXPECT_TRUE(e.log().captured().empty());
+}
+
 }  // namespace
 }  // namespace engine

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "engine/core/Engine.h"
+#include "engine/render/MeshRenderer.h"
 #include "engine/render/Primitives.h"
 
 namespace engine::test {
@@ -132,6 +134,27 @@ TEST(PrimitiveTest, RegisteringKeepsMeshesAlreadyNamedSo) {
   EXPECT_EQ(assets.find<Mesh>("Box"), own);
   for (const char* name : {"Plane", "Sphere", "Capsule", "Cylinder", "Cone"})
     EXPECT_TRUE(assets.find<Mesh>(name)) << name;
+}
+
+TEST(MeshTest, ARenderersDumpCountsItsMeshAndListsItOnlyWhenAsked) {
+  Engine e;
+  e.log().setConsole(false);
+  auto& renderer = e.createObject("Cone").addComponent<MeshRenderer>();
+  ASSERT_TRUE(renderer.type().dumpState);
+  EXPECT_EQ(renderer.dumpState({}), Json::parse(R"({"vertices": null, "triangles": null})"));
+  renderer.mesh = std::make_shared<Mesh>("built");
+  const std::vector<Vec3> v{{0, 0, 0}, {0, 0, 1}, {1, 0, 0}, {1, 0.5f, 1}};
+  renderer.mesh->setVertices(v);
+  const std::vector<int> triangles{0, 1, 2, 2, 1, 3};
+  ASSERT_TRUE(renderer.mesh->setTriangles(triangles));
+  EXPECT_EQ(renderer.dumpState({}), Json::parse(R"({"vertices": 4, "triangles": 2})"));
+  DumpOptions arrays;
+  arrays.meshArrays = true;
+  const Json state = renderer.dumpState(arrays);
+  EXPECT_EQ(state["vertices"], 4);
+  EXPECT_EQ(state["vertexArray"],
+            Json::parse("[[0.0, 0.0, 0.0], [0.0, 0.0, 1.0], [1.0, 0.0, 0.0], [1.0, 0.5, 1.0]]"));
+  EXPECT_EQ(state["triangleArray"], Json::parse("[0, 1, 2, 2, 1, 3]"));
 }
 
 }  // namespace

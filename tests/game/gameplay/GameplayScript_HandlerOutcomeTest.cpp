@@ -245,10 +245,15 @@ TEST(OutcomeOnce, CaughtSequenceAfterAWinIsIgnored) {
   GameplayScene s;
   s.start();
   s.levels[0]->levelComplete();
+  s.controller->setLossCause(LossCause::Caught);
   s.controller->startRoutine(s.controller->levelFail_CompleteStatus(false));
   s.frames(150);
   EXPECT_TRUE(s.completeScreen->activeSelf());
   EXPECT_FALSE(s.failedScreen->activeSelf());
+  // Every report is a debug line, the ignored one too.
+  EXPECT_EQ(s.logCount("GameplayScript_Handler: outcome report: win of level 0"), 1);
+  EXPECT_EQ(s.logCount("GameplayScript_Handler: outcome report: loss of level 0, already decided"), 1)
+      << "the cause of a loss after the outcome is decided is not taken";
 }
 
 TEST(OutcomeOnce, DecidingTheOutcomeStopsTheCountdown) {

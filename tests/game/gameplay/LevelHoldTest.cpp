@@ -105,5 +105,18 @@ TEST(Pause, TheExtraTimeOfferDoesNotRunOutBehindThePause) {
   EXPECT_TRUE(s.controller->outcomeDecided()) << "the offer runs out once the game runs again";
 }
 
+TEST(Pause, AResumeOverTheFailedDialogGivesBackItsCreepNotFullSpeed) {
+  GameplayScene s(timedLevel(125.0f, false));
+  s.start();
+  s.controller->levelFailedDialoug();
+  const float creep = s.e.time().timeScale();
+  ASSERT_GT(creep, 0.0f);
+  ASSERT_LT(creep, 1.0f);
+  s.controller->pauseGameDialoug();
+  EXPECT_EQ(s.e.time().timeScale(), 0.0f);
+  s.controller->resumeGameplay();
+  EXPECT_EQ(s.e.time().timeScale(), creep) << "the lost level must not run on at full speed";
+}
+
 }  // namespace
 }  // namespace game::testing
