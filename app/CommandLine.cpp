@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "app/PlayRecorder.h"
 #include "app/RunOptions.h"
 #include "engine/platform/AnalyticsClient.h"
 #include "engine/scene/StateDump.h"
@@ -134,9 +135,9 @@ bool endsWithPng(const std::filesystem::path& file) {
 std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   RunOptions o;
   CLI::App cli{"Sightline: a stealth game. Without --headless it opens a window."};
-  cli.set_version_flag("--version", "sightline 0.1");
+  cli.set_version_flag("--version", kGameVersion);
   std::vector<std::string> prefs, dumps, shots;
-  std::string dataDir, assetsDir, inputFile, logFile, frames, dt, adsFill, adPacing;
+  std::string dataDir, assetsDir, inputFile, logFile, frames, dt, adsFill, adPacing, recordFile, replayFile;
   cli.add_flag("--headless", o.headless, "run without a window, with a fixed frame time");
   cli.add_option("--scene", o.scene, "scene to start: build index, name, or path of a scene file");
   cli.add_option("--frames", frames, "number of frames to run (headless default 600)");
@@ -147,6 +148,8 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   cli.add_option("--pref", prefs, "KEY=VALUE written to the progress store before the first frame")
       ->allow_extra_args(false);
   cli.add_option("--input", inputFile, "timeline of scripted input (JSON)")->check(CLI::ExistingFile);
+  cli.add_option("--record", recordFile, "write a recording of the play to this file as it runs");
+  cli.add_option("--replay", replayFile, "play a recording again: its start options, input and frame times");
   cli.add_option("--dump", dumps, "FRAME:FILE, write a state dump after that frame (repeatable)")
       ->allow_extra_args(false);
   cli.add_option("--screenshot", shots, "FRAME:FILE.png, write a picture of that frame (repeatable)")
@@ -180,7 +183,7 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   } catch (const CLI::CallForHelp&) {
     return UsageError{cli.help(), 0};
   } catch (const CLI::CallForVersion&) {
-    return UsageError{"sightline 0.1", 0};
+    return UsageError{kGameVersion, 0};
   } catch (const CLI::ParseError& e) {
     return UsageError{std::string("sightline: ") + e.what() + "\nRun with --help for the options.", 2};
   }
@@ -200,8 +203,30 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
     o.adPacing = pacing;
   }
   if (auto bad = parsePlatformOptions(pingMs, adsShowFail, o)) return *bad;
-  // A headless run without --frames runs its default; a window without it runs until closed.
-  const std::uint64_t lastFrame = o.frames ? o.frames : (o.headless ? kDefaultHeadlessFrames : 0);
+  if (!replayFile.empty()) {
+    // A replay starts the way its recording did, and its input is the recording's.
+    const std::pair<bool, const char*> fixed[] = {{!o.scene.empty(), "--scene"},
+                                                  {!prefs.empty(), "--pref"},
+                                                  {!o.device.empty(), "--device"},
+                                                  {!o.network.empty(), "--network"},
+                                                  {!adsFill.empty(), "--ads-fill"},
+                                                  {!adPacing.empty(), "--ad-pacing"},
+                                                  {!dt.empty(), "--dt"},
+                                                  {!inputFile.empty(), "--input"},
+                                                  {!randomSeed.empty(), "--random-input"},
+                                                  {!recordFile.empty(), "--record"},
+                                                  {!pingMs.empty(), "--ping-ms"},
+                                                  {!adsShowFail.empty(), "--ads-show-fail"},
+                                                  {!o.analyticsDeps.empty(), "--analytics-deps"}};
+    for (const auto& [given, option] : fixed)
+      if (given)
+        return UsageError{"sightline: --replay " + replayFile + ": " + option +
+                          " cannot go with it (the recording holds the play's start and input)"};
+  }
+  // A headless run without --frames runs its default, a replay its recording's frames (checked once
+  // the file is read); a window without it runs until closed.
+  const std::uint64_t lastFrame =
+      o.frames ? o.frames : (o.headless && replayFile.empty() ? kDefaultHeadlessFrames : 0);
   for (const auto& p : prefs) {
     auto v = parsePref(p, error);
     if (!v) return UsageError{"sightline: " + error};
@@ -238,6 +263,8 @@ std::variant<RunOptions, UsageError> parseCommandLine(int argc, char** argv) {
   if (!assetsDir.empty()) o.assetsDir = assetsDir;
   if (!inputFile.empty()) o.inputFile = inputFile;
   if (!logFile.empty()) o.logFile = logFile;
+  if (!recordFile.empty()) o.recordFile = recordFile;
+  if (!replayFile.empty()) o.replayFile = replayFile;
   return o;
 }
 

@@ -52,8 +52,9 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
   Session& session = std::get<Session>(started);
   engine::Engine& e = session.runtime->engine();
 
-  const std::uint64_t frames = options.frames ? options.frames : kDefaultHeadlessFrames;
-  auto& input = engine::Input::of(e);
+  const std::uint64_t frames = options.frames     ? options.frames
+                               : session.replay() ? session.replay()->frames()
+                                                  : kDefaultHeadlessFrames;
   auto* scenes = engine::SceneManager::find(e);
   int failures = 0;
   std::vector<bool> pictureWritten(options.screenshots.size(), false);
@@ -87,14 +88,12 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
       std::cerr << "sightline: stopped by " << stopSignalName(signal) << " after " << ran << " frames\n";
       return 128 + signal;
     }
-    if (session.script) {
-      session.script->feedPlatform(f, e);
-      session.script->feed(f, input);
-    }
+    feedFrame(session, f);
     if (random) random->feed(f, e);
+    const double dt = startFrame(session, f, options.dt);
     // A headless run draws only the frames it takes pictures of.
     e.setDrawing(session.renderer && wantsPicture(options, f));
-    tick(session, options.dt);
+    tick(session, dt);
     ran = f;
     // A scene that cannot be loaded would leave the game on the old one, as if nothing happened.
     if (scenes && !scenes->loadFailure().empty()) {
@@ -103,7 +102,10 @@ int runHeadless(const RunOptions& options, const std::string& executable) {
       return 3;
     }
     outputsAt(f);
+    // The dumps of a diverging frame are written first: they show how it went astray.
+    if (const int code = endFrame(session, f)) return code;
   }
+  finishSession(session);
 
   std::cout << "sightline: ran " << frames << " frames (" << e.time().unscaledTime()
             << " s) headless; scene \"" << e.activeScene().name() << "\", " << e.allObjects().size()

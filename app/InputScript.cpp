@@ -1,7 +1,11 @@
 // Input timelines. A "press" is a key down in its frame and up in the next, like a quick tap.
+// Recordings list each frame's input in the order it was queued, then the frame's real time ("dt"),
+// then, every few frames, a checksum of the state the frame left.
 #include "app/InputScript.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -20,6 +24,14 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::uint64_t kMaxFrame = std::uint64_t{1} << 53;
+constexpr int kMaxScreenSide = 100000;
+// How a recording opens, byte for byte (PlayRecorder writes it so): what tells a file cut short
+// by a crash, which is worth keeping, from any other broken file.
+constexpr std::string_view kRecordingOpening = "{\"version\":1,";
+
+[[noreturn]] void failStart(const std::string& label, const std::string& what) {
+  throw InputScriptError(label + ": \"start\": " + what);
+}
 
 [[noreturn]] void fail(const std::string& label, std::size_t index, const std::string& what) {
   throw InputScriptError(label + ": event " + std::to_string(index) + ": " + what);
@@ -111,37 +123,233 @@ engine::Key keyOf(const Json& e, const std::string& label, std::size_t i) {
   if (!key) fail(label, i, "unknown key \"" + e["key"].get<std::string>() + "\"");
   return *key;
 }
+// A recording cut short (the game was killed while it wrote) ends inside its events. Its whole
+// frames are everything up to the last line that closes a frame (its "dt") or follows one (its
+// checksum); the text up to there, with the array and object closed, is the recording they make.
+std::optional<std::string> wholeFrames(const std::string& text) {
+  if (text.rfind(kRecordingOpening, 0) != 0) return std::nullopt;
+  std::size_t end = text.size();
+  while (end > 0) {
+    const std::size_t start = text.rfind('\n', end - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    std::string_view line(text.data() + from, end - from);
+    if (!line.empty() && line.front() == ',') line.remove_prefix(1);
+    const bool closesFrame = line.rfind("{\"frame\":", 0) == 0 && !line.empty() && line.back() == '}' &&
+                             (line.find(",\"dt\":") != std::string_view::npos ||
+                              line.find(",\"checksum\":") != std::string_view::npos);
+    if (closesFrame) return text.substr(0, end) + "\n]}\n";
+    if (start == std::string::npos) break;
+    end = start;
+  }
+  return std::nullopt;
+}
+
+bool isHex16(const Json& v) {
+  if (!v.is_string()) return false;
+  const auto& s = v.get_ref<const std::string&>();
+  return s.size() == 16 && s.find_first_not_of("0123456789abcdef") == std::string::npos;
+}
+
+std::vector<PrefValue> storeValues(const Json& list, const std::string& label, const char* field) {
+  if (!list.is_array())
+    failStart(label, std::string("\"") + field + "\" must be a list of {\"key\", \"int\"|\"float\"}");
+  std::vector<PrefValue> out;
+  for (const Json& v : list) {
+    const bool isInt = v.is_object() && v.contains("int");
+    const bool isFloat = v.is_object() && v.contains("float");
+    if (!v.is_object() || v.size() != 2 || !v.contains("key") || !v["key"].is_string() || isInt == isFloat)
+      failStart(label, std::string("\"") + field +
+                           "\": expected {\"key\": K, \"int\": I} or {\"key\": K, \"float\": F}, got " +
+                           engine::shortDump(v));
+    PrefValue p;
+    p.key = v["key"].get<std::string>();
+    if (isInt) {
+      const Json& i = v["int"];
+      if (!i.is_number_integer() || i.get<std::int64_t>() < INT32_MIN || i.get<std::int64_t>() > INT32_MAX ||
+          (i.is_number_unsigned() && i.get<std::uint64_t>() > INT32_MAX))
+        failStart(label, std::string("\"") + field + "\": \"" + p.key + "\": not a 32-bit integer");
+      p.value = static_cast<std::int32_t>(i.get<std::int64_t>());
+    } else {
+      const Json& f = v["float"];
+      // Non-finite floats are kept as their names, which JSON numbers cannot hold.
+      if (f.is_string() && (f == "inf" || f == "-inf" || f == "nan")) {
+        const std::string& n = f.get_ref<const std::string&>();
+        p.value = n == "nan" ? NAN : (n == "inf" ? INFINITY : -INFINITY);
+      } else if (engine::fitsFloat(f)) {
+        p.value = f.get<float>();
+      } else {
+        failStart(label, std::string("\"") + field + "\": \"" + p.key + "\": not a float");
+      }
+    }
+    out.push_back(std::move(p));
+  }
+  return out;
+}
+
+RecordingStart parseStart(const Json& s, const std::string& label) {
+  if (!s.is_object()) throw InputScriptError(label + ": \"start\" must be an object");
+  static const char* const kKeys[] = {"scene",          "sceneDigest",  "prefs",       "store",   "device",
+                                      "screen",         "window",       "touchOnly",   "network", "adsFill",
+                                      "adPacing",       "adSeed",       "randomInput", "dt",      "pingMs",
+                                      "adsShowFailure", "analyticsDeps"};
+  for (auto it = s.begin(); it != s.end(); ++it)
+    if (std::find(std::begin(kKeys), std::end(kKeys), it.key()) == std::end(kKeys))
+      failStart(label, "unknown key \"" + it.key() + "\"");
+  for (const char* key : kKeys)
+    if (!s.contains(key)) failStart(label, std::string("missing \"") + key + "\"");
+  RecordingStart start;
+  auto text = [&](const char* key) {
+    if (!s[key].is_string()) failStart(label, std::string("\"") + key + "\" must be a string");
+    return s[key].get<std::string>();
+  };
+  auto flag = [&](const char* key) {
+    if (!s[key].is_boolean()) failStart(label, std::string("\"") + key + "\" must be true or false");
+    return s[key].get<bool>();
+  };
+  auto number = [&](const char* key, double low, double high) {
+    if (!s[key].is_number() || !(s[key].get<double>() >= low && s[key].get<double>() <= high))
+      failStart(label, std::string("\"") + key + "\" must be a number from " + std::to_string(low) + " to " +
+                           std::to_string(high));
+    return s[key].get<double>();
+  };
+  start.scene = text("scene");
+  start.sceneDigest = text("sceneDigest");
+  if (!isHex16(s["sceneDigest"])) failStart(label, "\"sceneDigest\" must be 16 hexadecimal digits");
+  start.prefs = storeValues(s["prefs"], label, "prefs");
+  start.store = storeValues(s["store"], label, "store");
+  start.device = text("device");
+  const Json& screen = s["screen"];
+  if (!screen.is_array() || screen.size() != 2 || !screen[0].is_number_unsigned() ||
+      !screen[1].is_number_unsigned() || screen[0].get<std::uint64_t>() < 1 ||
+      screen[1].get<std::uint64_t>() < 1 || screen[0].get<std::uint64_t>() > kMaxScreenSide ||
+      screen[1].get<std::uint64_t>() > kMaxScreenSide)
+    failStart(label, "\"screen\" must be [width, height] in pixels");
+  start.screenWidth = screen[0].get<int>();
+  start.screenHeight = screen[1].get<int>();
+  start.window = flag("window");
+  start.touchOnly = flag("touchOnly");
+  start.network = text("network");
+  if (!start.network.empty() && start.network != "online" && start.network != "offline" &&
+      start.network != "slow")
+    failStart(label, "\"network\" is \"online\", \"offline\", \"slow\" or \"\" (the machine's own)");
+  if (!s["pingMs"].is_null()) {
+    if (!s["pingMs"].is_number_unsigned() || s["pingMs"].get<std::uint64_t>() > 3600000)
+      failStart(label, "\"pingMs\" must be whole milliseconds or null");
+    start.pingMs = s["pingMs"].get<int>();
+  }
+  start.adsShowFailure = number("adsShowFailure", 0.0, 1.0);
+  start.analyticsDeps = text("analyticsDeps");
+  start.adsFill = number("adsFill", 0.0, 1.0);
+  start.adPacing = number("adPacing", 0.0, 1e9);
+  if (!s["adSeed"].is_number_unsigned()) failStart(label, "\"adSeed\" must be a whole number");
+  start.adSeed = s["adSeed"].get<std::uint64_t>();
+  if (!s["randomInput"].is_null()) {
+    if (!s["randomInput"].is_number_unsigned()) failStart(label, "\"randomInput\" must be a seed or null");
+    start.randomInput = s["randomInput"].get<std::uint64_t>();
+  }
+  (void)number("dt", 0.0, 1e9);  // the run's --dt; every frame's own is in the events
+  return start;
+}
 }  // namespace
+
+const Recording::Checkpoint* Recording::checkpointAt(std::uint64_t frame) const {
+  auto it = std::lower_bound(checkpoints.begin(), checkpoints.end(), frame,
+                             [](const Checkpoint& c, std::uint64_t f) { return c.frame < f; });
+  return it != checkpoints.end() && it->frame == frame ? &*it : nullptr;
+}
+
+std::pair<int, int> Recording::screenAt(std::uint64_t frame) const {
+  std::pair<int, int> size{start.screenWidth, start.screenHeight};
+  for (const auto& s : screens) {
+    if (s.frame > frame) break;
+    size = {s.width, s.height};
+  }
+  return size;
+}
 
 InputScript InputScript::parse(const std::string& text, const std::string& label) {
   engine::JsonDocument doc;
+  bool truncated = false;
   try {
     doc = engine::JsonDocument::parse(text);
   } catch (const engine::JsonError& e) {
-    throw InputScriptError(e.where(label) + ": not valid JSON (" + e.reason() + ")");
+    const std::optional<std::string> whole = wholeFrames(text);
+    if (!whole && text.rfind(kRecordingOpening, 0) == 0)
+      throw InputScriptError(e.where(label) + ": the recording stops before its first frame ended (" +
+                             e.reason() + ")");
+    try {
+      if (!whole) throw e;
+      doc = engine::JsonDocument::parse(*whole);
+      truncated = true;
+    } catch (const engine::JsonError&) {
+      throw InputScriptError(e.where(label) + ": not valid JSON (" + e.reason() + ")");
+    }
   }
+  InputScript script = fromDocument(doc, label);
+  if (truncated) script.recording_->truncated = true;
+  return script;
+}
+
+InputScript InputScript::fromDocument(const engine::JsonDocument& doc, const std::string& label) {
   const Json& root = doc.root();
-  if (!root.is_object() || !root.contains("events") || !root["events"].is_array())
-    throw InputScriptError(label + ": expected {\"events\": [...]}");
-  for (auto it = root.begin(); it != root.end(); ++it)
-    if (it.key() != "events" && it.key().rfind('_', 0) != 0)
-      throw InputScriptError(label + ": unknown key \"" + it.key() + "\" (a script holds \"events\")");
+  const bool recording = root.is_object() && root.contains("version");
   InputScript script;
+  if (recording) {
+    if (!root["version"].is_number_unsigned() || root["version"].get<std::uint64_t>() != 1)
+      throw InputScriptError(label + ": \"version\" " + engine::shortDump(root["version"]) +
+                             ": this game reads recordings of version 1");
+    for (auto it = root.begin(); it != root.end(); ++it)
+      if (it.key() != "version" && it.key() != "game" && it.key() != "start" && it.key() != "events" &&
+          it.key().rfind('_', 0) != 0)
+        throw InputScriptError(label + ": unknown key \"" + it.key() +
+                               "\" (a recording holds \"version\", \"game\", \"start\" and \"events\")");
+    if (!root.contains("game") || !root["game"].is_string())
+      throw InputScriptError(label + ": \"game\" must name the version that recorded it");
+    if (!root.contains("start")) throw InputScriptError(label + ": missing \"start\"");
+    if (!root.contains("events") || !root["events"].is_array())
+      throw InputScriptError(label + ": \"events\" must be a list");
+    script.recording_.emplace();
+    script.recording_->game = root["game"].get<std::string>();
+    script.recording_->start = parseStart(root["start"], label);
+  } else {
+    if (!root.is_object() || !root.contains("events") || !root["events"].is_array())
+      throw InputScriptError(label + ": expected {\"events\": [...]}");
+    for (auto it = root.begin(); it != root.end(); ++it)
+      if (it.key() != "events" && it.key().rfind('_', 0) != 0)
+        throw InputScriptError(label + ": unknown key \"" + it.key() + "\" (a script holds \"events\")");
+  }
+  Recording* rec = recording ? &*script.recording_ : nullptr;
+  // In a recording, frame `ended + 1` is the one whose input is being listed.
+  std::uint64_t ended = 0;
+  bool checkpointed = false;
   const Json& events = root["events"];
   for (std::size_t i = 0; i < events.size(); ++i) {
     const Json& e = events[i];
     const std::string where = doc.lineOf(e) ? label + ":" + std::to_string(doc.lineOf(e)) : label;
     if (!e.is_object()) fail(where, i, "expected an object, got " + engine::shortDump(e));
     if (isPlatformEvent(e)) {
-      script.platform_.push_back(parsePlatformEvent(e, where, i));
+      const PlatformEvent platform = parsePlatformEvent(e, where, i);
+      if (rec) {
+        // In a recording, a change of the screen's size that the window made, for the coming frame.
+        if (platform.frame != ended + 1)
+          fail(where, i,
+               "frame " + std::to_string(platform.frame) + " is out of order: frame " +
+                   std::to_string(ended + 1) + " is the one being listed");
+        if (platform.kind == PlatformEvent::Kind::ScreenSize) {
+          rec->screens.push_back({platform.frame, platform.width, platform.height});
+          continue;
+        }
+      }
+      script.platform_.push_back(platform);
       continue;
     }
     for (auto it = e.begin(); it != e.end(); ++it) {
       const std::string& key = it.key();
-      if (key != "frame" && key != "axis" && key != "value" && key != "key" && key != "action" &&
-          key != "click" && key != "pointer" && key != "button" && key != "scroll" && key != "id" &&
-          key != "phase" && key != "mouseDelta")
-        fail(where, i, "unknown key \"" + key + "\"");
+      const bool common = key == "frame" || key == "axis" || key == "value" || key == "key" ||
+                          key == "action" || key == "click" || key == "pointer" || key == "button" ||
+                          key == "scroll" || key == "id" || key == "phase" || key == "mouseDelta";
+      const bool recorded = key == "dt" || key == "checksum";
+      if (!common && !(rec && recorded)) fail(where, i, "unknown key \"" + key + "\"");
     }
     // A press also lifts the key in the next frame, which must still be a frame.
     if (!e.contains("frame") || !e["frame"].is_number_unsigned() || e["frame"].get<std::uint64_t>() == 0 ||
@@ -152,12 +360,19 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
     int kinds = 0;
     for (const char* kind : {"axis", "key", "click", "pointer", "scroll", "mouseDelta"})
       kinds += e.contains(kind) ? 1 : 0;
+    if (rec) {
+      for (const char* kind : {"dt", "checksum"}) kinds += e.contains(kind) ? 1 : 0;
+      // A button on its own: a recording keeps the pointer's moves apart from its buttons.
+      kinds += e.contains("button") && !e.contains("pointer") ? 1 : 0;
+    }
     if (kinds != 1)
       fail(where, i,
-           "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"scroll\", \"mouseDelta\"");
-    const bool pointerButton = e.contains("pointer") && e.contains("button");
+           rec ? "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"button\", \"scroll\", "
+                 "\"mouseDelta\", \"screen\", \"network\", \"dt\", \"checksum\""
+               : "give exactly one of \"axis\", \"key\", \"click\", \"pointer\", \"scroll\", \"mouseDelta\"");
+    const bool pointerButton = e.contains("button") && (e.contains("pointer") || rec);
     if (e.contains("value") && !e.contains("axis")) fail(where, i, "\"value\" belongs to an axis event");
-    if (e.contains("button") && !e.contains("pointer"))
+    if (e.contains("button") && !e.contains("pointer") && !rec)
       fail(where, i, "\"button\" belongs to a pointer event");
     for (const char* key : {"id", "phase"})
       if (e.contains(key) && !e.contains("pointer"))
@@ -168,15 +383,42 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
       fail(where, i, "\"action\" belongs to a key or a pointer button event");
     if (e.contains("action") && !e["action"].is_string())
       fail(where, i, "\"action\" must be a string, got " + engine::shortDump(e["action"]));
+    if (rec) {
+      // Each frame lists its input, then its time; its checksum, if any, follows.
+      const bool closes = e.contains("dt");
+      const bool check = e.contains("checksum");
+      const std::uint64_t expected = check ? ended : ended + 1;
+      if (ev.frame != expected || (check && (ended == 0 || checkpointed)))
+        fail(where, i,
+             "frame " + std::to_string(ev.frame) + " is out of order: " +
+                 (check ? "a checksum follows its frame's \"dt\", once"
+                        : "frame " + std::to_string(ended + 1) + " is the one being listed"));
+      if (closes) {
+        if (!e["dt"].is_number() || !std::isfinite(e["dt"].get<double>()) || e["dt"].get<double>() < 0.0)
+          fail(where, i, "\"dt\" must be a frame time in seconds");
+        rec->dts.push_back(e["dt"].get<double>());
+        ++ended;
+        checkpointed = false;
+        continue;
+      }
+      if (check) {
+        if (!isHex16(e["checksum"])) fail(where, i, "\"checksum\" must be 16 hexadecimal digits");
+        rec->checkpoints.push_back({ev.frame, std::stoull(e["checksum"].get<std::string>(), nullptr, 16)});
+        checkpointed = true;
+        continue;
+      }
+    }
     if (e.contains("axis")) {
       if (!e["axis"].is_string()) fail(where, i, "\"axis\" must be an axis name");
       const std::string axis = e["axis"].get<std::string>();
-      if (axis != "Horizontal" && axis != "Vertical")
+      // A recording holds whatever the devices set; a script only the axes a person scripts.
+      if (rec ? axis.empty() : axis != "Horizontal" && axis != "Vertical")
         fail(where, i, "unknown axis \"" + axis + "\" (scripted axes: Horizontal, Vertical)");
       if (!e.contains("value") || !e["value"].is_number())
         fail(where, i, "an axis event needs a numeric \"value\"");
       const double v = e["value"].get<double>();
-      if (!(v >= -1.0 && v <= 1.0)) fail(where, i, "axis values run from -1 to 1");
+      if (rec ? !engine::fitsFloat(e["value"]) : !(v >= -1.0 && v <= 1.0))
+        fail(where, i, "axis values run from -1 to 1");
       ev.kind = InputEvent::Kind::Axis;
       ev.name = axis;
       ev.value = static_cast<float>(v);
@@ -198,7 +440,7 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
       }
     }
     if (e.contains("click")) {
-      if (!e["click"].is_string() || e["click"].get<std::string>().empty())
+      if (!e["click"].is_string() || (!rec && e["click"].get<std::string>().empty()))
         fail(where, i, "\"click\" must be an object path such as \"Canvas/Pause\"");
       ev.kind = InputEvent::Kind::Click;
       ev.name = e["click"].get<std::string>();
@@ -211,10 +453,12 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
       ev.position = {p[0].get<float>(), p[1].get<float>()};
       if (e.contains("id")) {
         const Json& id = e["id"];
-        if (!id.is_number_unsigned() || id.get<std::uint64_t>() > static_cast<std::uint64_t>(kMaxPointerId))
+        // A recording keeps the ids its backend gave.
+        const int most = rec ? INT32_MAX : kMaxPointerId;
+        if (!id.is_number_unsigned() || id.get<std::uint64_t>() > static_cast<std::uint64_t>(most))
           fail(where, i,
                "\"id\" is a pointer id, a whole number from 0 (the primary pointer) to " +
-                   std::to_string(kMaxPointerId) + ", got " + engine::shortDump(id));
+                   std::to_string(most) + ", got " + engine::shortDump(id));
         ev.pointer = id.get<int>();
         if (pointerButton && ev.pointer != engine::Input::kPrimaryPointer)
           fail(where, i,
@@ -241,17 +485,17 @@ InputScript InputScript::parse(const std::string& text, const std::string& label
                     ? InputEvent::Kind::Touch
                     : InputEvent::Kind::Pointer;
       script.events_.push_back(ev);
-      if (pointerButton) {
-        const Json& b = e["button"];
-        if (!b.is_number_integer() || (b.is_number_unsigned() ? b.get<std::uint64_t>() > 2 : true))
-          fail(where, i, "\"button\" is 0, 1 or 2");
-        ev.button = b.get<int>();
-        const std::string action = e.contains("action") ? e["action"].get<std::string>() : "";
-        if (action != "down" && action != "up")
-          fail(where, i, "a pointer button needs \"action\": \"down\" or \"up\"");
-        ev.kind = action == "down" ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
-        script.events_.push_back(ev);
-      }
+    }
+    if (pointerButton) {
+      const Json& b = e["button"];
+      if (!b.is_number_integer() || (b.is_number_unsigned() ? b.get<std::uint64_t>() > 2 : true))
+        fail(where, i, "\"button\" is 0, 1 or 2");
+      ev.button = b.get<int>();
+      const std::string action = e.contains("action") ? e["action"].get<std::string>() : "";
+      if (action != "down" && action != "up")
+        fail(where, i, "a pointer button needs \"action\": \"down\" or \"up\"");
+      ev.kind = action == "down" ? InputEvent::Kind::MouseDown : InputEvent::Kind::MouseUp;
+      script.events_.push_back(ev);
     }
     if (e.contains("mouseDelta")) {
       const Json& d = e["mouseDelta"];

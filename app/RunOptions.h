@@ -36,6 +36,8 @@ struct RunOptions {
   std::optional<std::filesystem::path> assetsDir;
   std::vector<PrefValue> prefs;
   std::optional<std::filesystem::path> inputFile;
+  std::optional<std::filesystem::path> recordFile;  // --record: the play, as it runs
+  std::optional<std::filesystem::path> replayFile;  // --replay: a recorded play, played again
   std::vector<FrameFile> dumps;
   std::vector<FrameFile> screenshots;
   std::optional<std::filesystem::path> logFile;

@@ -68,6 +68,7 @@ void installPlatform(engine::Engine& e, const RuntimeConfig& config, const Build
   e.emplaceService<engine::NetworkService>(std::move(network), settings.pingHost).setLog(&e.log());
   engine::AdSettings ads;
   ads.fillRate = config.adsFill;
+  ads.seed = config.adSeed;
   ads.showFailureRate = config.adsShowFailure;
   ads.interstitialPacing = config.adPacing.value_or(settings.interstitialPacing);
   e.emplaceService<engine::AdClient>(e.log(), ads).setBuildAppKey(settings.adAppKey);

@@ -2,6 +2,7 @@
 // tests both run it.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,6 +20,8 @@ struct RuntimeConfig {
   bool consoleLog = true;
   // The ad client's fill rate; the other ad settings keep their defaults.
   double adsFill = 1.0;
+  // The seed of the ad client's fills and failures (a replay gives its recording's).
+  std::uint64_t adSeed = 1;
   // Seconds of real time between interstitials; nullopt: `interstitialPacing` of the settings.
   std::optional<double> adPacing;
   // "online", "offline" or "slow" for a simulated network; empty: the system's own.

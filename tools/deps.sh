@@ -38,6 +38,8 @@ PACKAGES=(
   fonts-dejavu-core
   xvfb
   xauth
+  # a key pressed in the window by the replay test (F5 saves the play)
+  xdotool
   # tools/level-report
   python3
   # formatting and static checks

@@ -62,6 +62,7 @@ const char* touchPhaseName(TouchPhase phase) {
 }
 
 void Input::enqueue(Event event) {
+  if (tap_) tap_(event);
   queue_.push_back(std::move(event));
 }
 

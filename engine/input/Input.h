@@ -133,6 +133,7 @@ class Input : public EngineSystem {
   float keyboardAxis(std::string_view name) const;
   static void deliverClick(Engine& engine, const std::string& path);
 
+ public:
   // What a backend queued, as the input step will apply it.
   struct Event {
     enum class Kind : std::uint8_t { Key, Mouse, Pointer, MouseDelta, Scroll, Axis, Click, Touch } kind;
@@ -144,9 +145,16 @@ class Input : public EngineSystem {
     std::string text;
     TouchPhase phase = TouchPhase::Began;
   };
+  // Sees every event the moment it is queued, in queue order, whichever backend queued it: the
+  // play recorder's hook. Calling it must not change the input. An empty function removes it.
+  using Tap = std::function<void(const Event&)>;
+  void setTap(Tap tap) { tap_ = std::move(tap); }
+
+ private:
   // Every queued event goes through here, in order.
   void enqueue(Event event);
 
+  Tap tap_;
   struct TouchSlot {
     Touch touch;
     Vec2 before{0.0f};  // where it was at the end of the last frame

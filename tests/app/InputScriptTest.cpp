@@ -195,6 +195,93 @@ INSTANTIATE_TEST_SUITE_P(
                   "\"id\": 9999}]}",
                   "in.json:3: event 1: \"id\""}));
 
+// A recording as the game writes one, to be spoilt one way per case.
+constexpr const char* kRecording =
+    R"({"version":1,"game":"sightline 0.1","start":{"scene":"Start","sceneDigest":"0123456789abcdef",)"
+    R"("prefs":[],"store":[{"key":"Coins","int":5}],"device":"phone","screen":[1080,2340],"window":false,)"
+    R"("touchOnly":false,"network":"","adsFill":1.0,"adPacing":60.0,"adSeed":1,"randomInput":null,"dt":0.02,)"
+    R"("pingMs":null,"adsShowFailure":0.0,"analyticsDeps":""},)"
+    "\"events\":[\n"
+    R"({"frame":1,"axis":"Horizontal","value":0.5})"
+    "\n"
+    R"(,{"frame":1,"dt":0.02})"
+    "\n"
+    R"(,{"frame":2,"button":0,"action":"down"})"
+    "\n"
+    R"(,{"frame":2,"dt":0.02})"
+    "\n"
+    R"(,{"frame":2,"checksum":"00000000000000ff"})"
+    "\n]}\n";
+
+std::string spoilt(const std::string& from, const std::string& to) {
+  std::string text = kRecording;
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  return at == std::string::npos ? text : text.replace(at, from.size(), to);
+}
+
+TEST(InputScript, ReadsARecordingsStartFramesAndCheckpoints) {
+  const InputScript script = InputScript::parse(kRecording, "play.json");
+  ASSERT_TRUE(script.recording());
+  const Recording& rec = *script.recording();
+  EXPECT_EQ(rec.frames(), 2u);
+  EXPECT_EQ(rec.start.scene, "Start");
+  EXPECT_EQ(rec.start.screenWidth, 1080);
+  ASSERT_NE(rec.checkpointAt(2), nullptr);
+  EXPECT_EQ(rec.checkpointAt(2)->checksum, 0xffu);
+  EXPECT_EQ(rec.checkpointAt(1), nullptr);
+  EXPECT_EQ(script.events().size(), 2u);
+}
+
+struct BadRecording {
+  const char* name;
+  std::string text;
+  const char* message;
+};
+class BadRecordingTest : public ::testing::TestWithParam<BadRecording> {};
+
+TEST_P(BadRecordingTest, NamesTheFileAndTheProblem) {
+  try {
+    (void)InputScript::parse(GetParam().text, "play.json");
+    FAIL() << "accepted a bad recording";
+  } catch (const InputScriptError& e) {
+    EXPECT_NE(std::string(e.what()).find(GetParam().message), std::string::npos) << e.what();
+    EXPECT_EQ(std::string(e.what()).rfind("play.json", 0), 0u) << e.what();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadRecordingTest,
+    ::testing::Values(
+        BadRecording{"newer_version", spoilt(R"("version":1)", R"("version":2)"), "recordings of version 1"},
+        BadRecording{"no_start", spoilt(R"("start":{)", R"("begin":{)"), "unknown key \"begin\""},
+        BadRecording{"a_start_key_missing", spoilt(R"("adSeed":1,)", ""), "\"start\": missing \"adSeed\""},
+        BadRecording{"a_bad_digest", spoilt("0123456789abcdef", "0123"), "\"sceneDigest\""},
+        BadRecording{"a_store_value_of_two_types", spoilt(R"("int":5)", R"("int":5,"float":1)"), "\"store\""},
+        BadRecording{"an_unknown_network", spoilt(R"("network":"")", R"("network":"wifi")"), "\"network\""},
+        BadRecording{"a_frame_listed_after_it_ended",
+                     spoilt(R"({"frame":2,"button")", R"({"frame":1,"button")"), "out of order"},
+        BadRecording{"a_frame_skipped", spoilt(R"({"frame":2,"dt")", R"({"frame":3,"dt")"), "out of order"},
+        BadRecording{"a_checksum_before_its_frame_ended",
+                     spoilt(R"({"frame":2,"checksum")", R"({"frame":3,"checksum")"), "out of order"},
+        BadRecording{"a_negative_dt", spoilt(R"("dt":0.02})", R"("dt":-1})"), "\"dt\""},
+        BadRecording{"a_short_checksum", spoilt("00000000000000ff", "ff"), "16 hexadecimal digits"},
+        BadRecording{"two_kinds_in_one_event", spoilt(R"("button":0,)", R"("button":0,"scroll":1,)"),
+                     "exactly one of"},
+        BadRecording{"a_touch_phase_unknown",
+                     spoilt(R"("button":0,"action":"down")", R"("pointer":[1,2],"id":1,"phase":"lifted")"),
+                     "\"phase\""},
+        BadRecording{"garbage_inside", spoilt(R"(,{"frame":2,"dt":0.02})", "{{{"), "not valid JSON"},
+        BadRecording{"cut_inside_the_opening", std::string(kRecording).substr(0, 60),
+                     "the recording stops before its first frame ended"},
+        BadRecording{"cut_inside_its_first_frame",
+                     std::string(kRecording).substr(0, std::string(kRecording).find(",{")),
+                     "the recording stops before its first frame ended"},
+        // A script names only what a person scripts; the recording's own kinds are not for it.
+        BadRecording{"a_frame_time_in_a_script", R"({"events": [{"frame": 1, "dt": 0.1}]})",
+                     "unknown key \"dt\""}),
+    [](const auto& p) { return std::string(p.param.name); });
+
 TEST(InputScript, ReadsOnlyRegularFilesOfBoundedSize) {
   const auto dir = std::filesystem::temp_directory_path() / ("sightline-input-" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
