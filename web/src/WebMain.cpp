@@ -100,7 +100,6 @@ void fitCanvas(WebGame& g) {
 
 void frame(void*) {
   WebGame& g = *game;
-  engine::Engine& e = g.session.runtime->engine();
   engine::Renderer& renderer = *g.session.renderer;
   fitCanvas(g);
   renderer.window().pollEvents();
@@ -109,11 +108,10 @@ void frame(void*) {
   const double measured = std::min(0.25, std::chrono::duration<double>(now - g.last).count());
   g.last = now;
   ++g.frame;
-  if (g.session.script) {
-    g.session.script->feedPlatform(g.frame, e);
-    g.session.script->feed(g.frame, engine::Input::of(e));
-  }
-  app::tick(g.session, g.fixedStep ? g.options.dt : measured);
+  // The same frame steps as the desktop's loops: the script's input and platform changes first.
+  app::feedFrame(g.session, g.frame);
+  app::tick(g.session, app::startFrame(g.session, g.frame, g.fixedStep ? g.options.dt : measured));
+  app::endFrame(g.session, g.frame);
   g.tickSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
   renderer.present();
   g.workSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - now).count();
