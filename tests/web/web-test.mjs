@@ -24,6 +24,8 @@ const OBJECTIVE = { x: 195, y: 422 };
 const STICK = { x: 195, y: 650 };
 // Colours of the level: the floor, and the HUD's pause button.
 const FLOOR = [242, 239, 236];
+// The HUD's pause button, top right.
+const PAUSE = { x: 347, y: 43 };
 const PAUSE_YELLOW = [250, 184, 41];
 let wonCoins = 0;
 
@@ -242,6 +244,42 @@ try {
       return at(0) - x > 0.5 && at(2) - z > 0.5;
     }, ['Player', before[0], before[2]], 20000);
     await page.touchscreen.touchEnd();
+    assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
+  });
+
+  await check('two fingers at once: the stick held walks the player while a tap on pause opens the pause dialog', async () => {
+    await page.goto(`${server.url}?scene=${encodeURIComponent(LEVEL0_SCENE)}&pref=SelectedLevel=0`, { waitUntil: 'load' });
+    await waitFor(page, 'level 0', ...sceneIs(LEVEL0_SCENE));
+    await waitFor(page, 'the objective', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
+      'Canvas/ObjectiveDialog');
+    await page.touchscreen.tap(OBJECTIVE.x, OBJECTIVE.y);
+    await waitFor(page, 'the stick', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
+      'Canvas/Hud/Controls/Joystick');
+    // Raw touch points: a start or a move lists every finger down; an end lists the fingers it lifts
+    // (chromium lifts the first fingers listed before when a move leaves one out, whatever its id).
+    const cdp = await page.createCDPSession();
+    const touches = (type, points) => cdp.send('Input.dispatchTouchEvent', { type, touchPoints: points });
+    const before = await position(page, 'Player');
+    let thumb = { x: STICK.x, y: STICK.y, id: 1 };
+    await touches('touchStart', [thumb]);
+    // Straight down on the screen: back (-z), away from the guard.
+    for (let i = 1; i <= 10; ++i) {
+      thumb = { x: STICK.x, y: STICK.y + 6 * i, id: 1 };
+      await touches('touchMove', [thumb]);
+      await sleep(30);
+    }
+    await waitFor(page, 'the player walking', ([p, z]) =>
+      z - Module.ccall('sightline_object_position', 'number', ['string', 'number'], [p, 2]) > 0.3,
+    ['Player', before[2]], 20000);
+    const pause = { x: PAUSE.x, y: PAUSE.y, id: 2 };
+    await touches('touchStart', [thumb, pause]);
+    await sleep(200);
+    await touches('touchEnd', [pause]);  // the second finger lifts; the thumb stays on the stick
+    await waitFor(page, 'the pause dialog', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
+      'Canvas/PauseDialog', 10000);
+    assert(await active(page, 'Canvas/Hud/Controls/Joystick') === 1, 'the stick let go of the thumb');
+    await touches('touchEnd', [thumb]);
+    await cdp.detach();
     assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
   });
 
