@@ -2,13 +2,13 @@
 // without one on the machine. name() is empty when Xvfb could not start.
 #pragma once
 
+#include <string>
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-#include <string>
 
 namespace sightline::support {
 
