@@ -2,11 +2,15 @@
 // 1080-pixel-wide screen, as it would on a phone.
 #include "app/AdOverlay.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "app/ScreenPoints.h"
 #include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 #include "engine/platform/AdClient.h"
+#include "engine/platform/Screen.h"
 #include "engine/render/Renderer.h"
 #include "engine/ui/UiPainter.h"
 
@@ -16,11 +20,6 @@ namespace {
 using engine::Color;
 using engine::UiRect;
 using engine::Vec2;
-
-// Points to pixels: a phone screen 360 points wide.
-float pointScale(Vec2 screen) {
-  return screen.x / 360.0f;
-}
 
 void rect(engine::UiPainter& p, UiRect r, Color c, float radius = 0.0f) {
   engine::UiShapeDraw d;
@@ -87,7 +86,12 @@ UiRect bannerStrip(const engine::AdClient& ads, Vec2 screen, const engine::Scree
   const engine::ScreenRect area =
       safe.width > 0.0f && safe.height > 0.0f ? safe : engine::ScreenRect{0, 0, screen.x, screen.y};
   const float w = size.adaptive ? area.width : std::min(area.width, static_cast<float>(size.width) * k);
-  const float h = static_cast<float>(size.height > 0 ? size.height : 50) * k;
+  // A screen at most 400 points high (a phone on its side) gets the short banner of 32 points, as
+  // phones' ad views do, so the strip leaves the bottom row of a turned layout clear.
+  constexpr float kShortScreenPoints = 400.0f, kShortBannerPoints = 32.0f;
+  float points = static_cast<float>(size.height > 0 ? size.height : 50);
+  if (screen.y / k <= kShortScreenPoints) points = std::min(points, kShortBannerPoints);
+  const float h = points * k;
   const float x = area.x + (area.width - w) * 0.5f;
   const bool top = ads.bannerPosition() == engine::BannerPosition::Top;
   const float bottom = top ? area.y + area.height - h : area.y;
@@ -105,6 +109,26 @@ void paintAds(const engine::AdClient& ads, engine::UiPainter& painter, Vec2 scre
               const engine::ScreenRect& safeArea) {
   if (ads.bannerShowing()) paintBanner(ads, painter, screen, safeArea);
   if (ads.fullScreenAdShowing()) paintFullScreen(ads, painter, screen);
+}
+
+engine::Subscription closeAdsByTouch(engine::Engine& e) {
+  auto* ads = e.findService<engine::AdClient>();
+  const auto* device = engine::Screen::find(e);
+  if (!ads || !device) return {};
+  auto& input = engine::Input::of(e);
+  input.setLiveWhileHeld(true);
+  return input.addListener([ads, device](engine::Input& in) {
+    if (!ads->fullScreenAdShowing() || !ads->closeButtonAvailable()) return;
+    const Vec2 screen(static_cast<float>(device->width()), static_cast<float>(device->height()));
+    const UiRect close = adCloseButton(screen);
+    for (std::size_t i = 0; i < in.touchCount(); ++i) {
+      const engine::Touch& t = in.touch(i);
+      if (t.began && close.contains(t.position)) {
+        ads->closeFullScreenAd();
+        return;
+      }
+    }
+  });
 }
 
 void installAdOverlay(engine::Engine& engine, engine::Renderer& renderer) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/core/Math.h"
+#include "engine/core/Subscription.h"
 #include "engine/platform/Screen.h"
 #include "engine/ui/RectTransform.h"
 
@@ -26,6 +27,12 @@ engine::UiRect bannerStrip(const engine::AdClient& ads, engine::Vec2 screenSize,
 // Paints the ad client's banner and full-screen ad.
 void paintAds(const engine::AdClient& ads, engine::UiPainter& painter, engine::Vec2 screenSize,
               const engine::ScreenRect& safeArea);
+
+// The game is held while a full-screen ad is up, but a finger can still close the ad once its close
+// button shows: any finger that goes down on the button, not only the first one on the screen.
+// Only for a window (and a replay of one): a headless run's ads close themselves, and its scripted
+// input waits for the game. Nothing without an ad client or a screen.
+engine::Subscription closeAdsByTouch(engine::Engine& engine);
 
 // Installs the ad overlay on the renderer (nothing without an ad client).
 void installAdOverlay(engine::Engine& engine, engine::Renderer& renderer);

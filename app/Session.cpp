@@ -49,24 +49,6 @@ void writePrefs(engine::ProgressStore& store, const std::vector<PrefValue>& pref
 }  // namespace
 
 namespace {
-// The game is held while a full-screen ad is up, but a finger can still close the ad once its close
-// button shows. Only in a window: a headless run's ads close themselves, and its scripted input
-// waits for the game.
-// A replay of a windowed play does the same, headless or not, with the screen the play had (in a
-// window the screen is the window's drawn surface).
-engine::Subscription closeAdsByTouch(engine::Engine& e) {
-  auto* ads = e.findService<engine::AdClient>();
-  const auto* device = engine::Screen::find(e);
-  if (!ads || !device) return {};
-  auto& input = engine::Input::of(e);
-  input.setLiveWhileHeld(true);
-  return input.addListener([ads, device](engine::Input& in) {
-    if (!ads->fullScreenAdShowing() || !in.getMouseButtonDown(0) || !ads->closeButtonAvailable()) return;
-    const engine::Vec2 screen(static_cast<float>(device->width()), static_cast<float>(device->height()));
-    if (adCloseButton(screen).contains(in.pointerPosition())) ads->closeFullScreenAd();
-  });
-}
-
 nlohmann::json storeValue(const std::string& key, const std::variant<std::int32_t, float>& value) {
   if (const auto* i = std::get_if<std::int32_t>(&value)) return {{"key", key}, {"int", *i}};
   const float f = std::get<float>(value);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "app/ScreenPoints.h"
 #include "engine/core/Engine.h"
 #include "engine/render/Renderer.h"
 #include "engine/store/ProgressStore.h"
@@ -18,10 +19,6 @@ constexpr float kPaddingPoints = 12.0f;
 // Below the screens' top row (a 50-point banner, the gameplay time bar and pause button), so it
 // covers none of them.
 constexpr float kTopGapPoints = 76.0f;
-
-float pointScale(engine::Vec2 screen) {
-  return screen.x / 360.0f;
-}
 }  // namespace
 
 engine::UiRect storeNoticeRect(engine::Vec2 screen, engine::ScreenRect safe, float textWidth) {

@@ -20,7 +20,8 @@ class Canvas : public Component {
 
   // The screen size the layout was made for, in canvas units.
   Vec2 designSize{1080.0f, 1920.0f};
-  // 0 scales with the width, 1 with the height, between them a blend (in log space).
+  // 0 scales with the width, 1 with the height, between them a blend (in log space). Whatever the
+  // blend, the scale never exceeds the one at which the design's height fills the screen's.
   float widthHeightBlend = 0.5f;
   // Canvases draw in ascending order; later ones are on top and are hit first.
   int order = 0;

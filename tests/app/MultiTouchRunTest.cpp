@@ -1,17 +1,19 @@
 // Two fingers on the real gameplay interface, in process: a thumb on the stick walks the player
 // while another finger presses and lifts the pause button, and both take effect in the same
-// frames.
+// frames; a second finger closes a full-screen ad while the first rests on the screen.
 #include <filesystem>
 #include <memory>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "app/AdOverlay.h"
 #include "app/Runtime.h"
 #include "engine/core/Engine.h"
 #include "engine/core/SceneObject.h"
 #include "engine/input/Input.h"
 #include "engine/input/Joystick.h"
+#include "engine/platform/AdClient.h"
 #include "engine/platform/Screen.h"
 #include "engine/scene/SceneManager.h"
 #include "engine/ui/UiSystem.h"
@@ -22,11 +24,12 @@ constexpr double kFrame = 1.0 / 60.0;
 
 class MultiTouchRunTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start("offline"); }
+  void start(const std::string& network) {
     app::RuntimeConfig config;
     config.assetsRoot = std::filesystem::path(SIGHTLINE_SOURCE_DIR) / "assets";
     config.consoleLog = false;
-    config.network = "offline";
+    config.network = network;
     config.launchPages = false;
     runtime_ = std::make_unique<app::Runtime>(config);
     runtime_->openStore();
@@ -89,6 +92,41 @@ TEST_F(MultiTouchRunTest, ATapOnPauseWhileTheStickIsHeldPausesAndTheWalkGoesOnUn
   input().queueTouch(1, engine::TouchPhase::Ended, thumb);
   frames(1);
   EXPECT_TRUE(active("Canvas/PauseDialog"));
+}
+
+// The ad's close button is no primary-pointer control: a thumb resting on the screen (pointer 1,
+// the primary) must not keep another finger's tap on the button from closing the ad.
+class AdCloseTouchRunTest : public MultiTouchRunTest {
+ protected:
+  void SetUp() override { start("online"); }
+};
+
+TEST_F(AdCloseTouchRunTest, ASecondFingerOnTheCloseButtonClosesTheAdWhileTheFirstRests) {
+  auto* ads = e().findService<engine::AdClient>();
+  ASSERT_NE(ads, nullptr);
+  const engine::Subscription closer = app::closeAdsByTouch(e());
+  engine::SceneManager::of(e()).loadScene("MainMenu");
+  ads->init(ads->buildAppKey());
+  ads->loadInterstitial();
+  for (int i = 0; i < 600 && !ads->isInterstitialReady(); ++i) frames(1);
+  ASSERT_TRUE(ads->isInterstitialReady());
+  ads->showInterstitial();
+  for (int i = 0; i < 600 && ads->fullScreenAdShowing() && !ads->closeButtonAvailable(); ++i) frames(1);
+  ASSERT_TRUE(ads->fullScreenAdShowing());
+  ASSERT_TRUE(ads->closeButtonAvailable());
+
+  const auto& screen = engine::Screen::of(e());
+  const engine::Vec2 size(static_cast<float>(screen.width()), static_cast<float>(screen.height()));
+  const engine::UiRect close = app::adCloseButton(size);
+  const engine::Vec2 rest(size.x * 0.5f, size.y * 0.1f);
+  ASSERT_FALSE(close.contains(rest));
+  input().queueTouch(1, engine::TouchPhase::Began, rest);
+  frames(1);
+  EXPECT_TRUE(ads->fullScreenAdShowing()) << "a touch beside the button leaves the ad up";
+  input().queueTouch(2, engine::TouchPhase::Began, close.center());
+  frames(1);
+  EXPECT_FALSE(ads->fullScreenAdShowing()) << "the second finger's tap on the button closes it";
+  EXPECT_NE(input().findTouch(1), nullptr);
 }
 
 }  // namespace

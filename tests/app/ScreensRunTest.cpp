@@ -1,6 +1,6 @@
-// The game's screens laid out on every device profile, in process on the real assets: no control
-// sits under the banner's strip at the bottom of the screen or outside the safe area, and the
-// loading panel covers the whole screen (fitted to nothing, so never fitted twice).
+// The game's screens laid out on every device profile, upright and turned, in process on the real
+// assets: no control sits under the banner's strip at the bottom of the screen or outside the safe
+// area, and the loading panel covers the whole screen (fitted to nothing, so never fitted twice).
 #include <cmath>
 #include <filesystem>
 #include <string>
@@ -29,7 +29,17 @@ struct ScreenCase {
   std::vector<std::string> dialogs;  // opened one at a time, each checked on its own
 };
 
-class ScreensRunTest : public ::testing::TestWithParam<std::string> {
+// A device profile, upright or turned to landscape (the phone on its side, notch on the left).
+struct Profile {
+  std::string device;
+  bool turned = false;
+};
+
+std::string profileName(const ::testing::TestParamInfo<Profile>& info) {
+  return info.param.device + (info.param.turned ? "_turned" : "");
+}
+
+class ScreensRunTest : public ::testing::TestWithParam<Profile> {
  protected:
   void SetUp() override {
     app::RuntimeConfig config;
@@ -39,7 +49,8 @@ class ScreensRunTest : public ::testing::TestWithParam<std::string> {
     config.launchPages = false;
     runtime_ = std::make_unique<app::Runtime>(config);
     runtime_->openStore();
-    engine::Screen::install(e(), GetParam());
+    auto& screen = engine::Screen::install(e(), GetParam().device);
+    if (GetParam().turned) screen.setPixelSize(screen.height(), screen.width());
   }
   engine::Engine& e() { return runtime_->engine(); }
   void frames(int n) {
@@ -155,6 +166,9 @@ TEST_P(ScreensRunTest, TheLoadingPanelCoversTheWholeScreenAndWaitsBeforeItShowsI
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Profiles, ScreensRunTest, ::testing::Values("phone", "notch", "desktop"));
+INSTANTIATE_TEST_SUITE_P(Profiles, ScreensRunTest,
+                         ::testing::Values(Profile{"phone"}, Profile{"notch"}, Profile{"desktop"},
+                                           Profile{"phone", true}, Profile{"notch", true}),
+                         profileName);
 
 }  // namespace

@@ -77,7 +77,7 @@ struct ScaleCase {
 
 class CanvasScale : public ::testing::TestWithParam<ScaleCase> {};
 
-TEST_P(CanvasScale, BlendsWidthAndHeightRatiosInLogSpace) {
+TEST_P(CanvasScale, BlendsWidthAndHeightRatiosInLogSpaceWithinTheScreensHeight) {
   Canvas c;
   c.designSize = {1080, 1920};
   c.widthHeightBlend = GetParam().match;
@@ -90,7 +90,12 @@ INSTANTIATE_TEST_SUITE_P(Screens, CanvasScale,
                                            ScaleCase{{1080, 2340}, 0.0f, 1.0f},
                                            ScaleCase{{1080, 2340}, 1.0f, 2340.0f / 1920.0f},
                                            // sqrt(1 * 1.21875): the geometric mean of the two ratios
-                                           ScaleCase{{1080, 2340}, 0.5f, 1.1039701f}));
+                                           ScaleCase{{1080, 2340}, 0.5f, 1.1039701f},
+                                           // Turned: the blend's 1.104 would overflow the height, so
+                                           // the design's height fills the screen's instead.
+                                           ScaleCase{{2340, 1080}, 0.5f, 1080.0f / 1920.0f},
+                                           ScaleCase{{2340, 1080}, 0.0f, 1080.0f / 1920.0f},
+                                           ScaleCase{{1000, 800}, 0.5f, 800.0f / 1920.0f}));
 
 TEST_F(UiSystemTest, AnchorsAndOffsetsScaleWithTheCanvas) {
   auto& panel = e.createObject("Panel", root);
