@@ -23,7 +23,8 @@ constexpr std::array kKeys{engine::Key::Escape, engine::Key::P,      engine::Key
                            engine::Key::S,      engine::Key::D,      engine::Key::Up,     engine::Key::Left};
 }  // namespace
 
-RandomInput::RandomInput(std::uint64_t seed, std::uint64_t frames) : rng_(seed), frames_(frames) {}
+RandomInput::RandomInput(std::uint64_t seed, std::uint64_t frames)
+    : rng_(seed), frames_(frames), fingerRng_(seed ^ 0x9e3779b97f4a7c15ull) {}
 
 std::uint64_t RandomInput::residentKilobytes() {
   std::ifstream statm("/proc/self/statm");
@@ -68,9 +69,38 @@ void RandomInput::feed(std::uint64_t frame, engine::Engine& engine) {
     const engine::Vec2 at = input.pointerPosition();
     input.queuePointer(at + engine::Vec2{uniform(-40.0f, 40.0f), uniform(-40.0f, 40.0f)});
   }
+  moveOtherFingers(frame, engine);
   if (chance(1.0 / 300)) input.queueScroll(uniform(-3.0f, 3.0f));
   if (chance(1.0 / 40)) clickSomething(engine);
   if (frame == frames_ / 10 || frame == frames_) report(frame, engine);
+}
+
+void RandomInput::moveOtherFingers(std::uint64_t frame, engine::Engine& engine) {
+  auto& input = engine::Input::of(engine);
+  const auto roll = [&](double p) { return std::bernoulli_distribution(p)(fingerRng_); };
+  const auto between = [&](float lo, float hi) {
+    return std::uniform_real_distribution<float>(lo, hi)(fingerRng_);
+  };
+  for (std::size_t slot = 0; slot < others_.size(); ++slot) {
+    Finger& f = others_[slot];
+    if (f.id != 0 && f.upAt == frame) {
+      // Now and then the system takes a touch away (a call, a gesture) instead of a lift.
+      input.queueTouch(f.id, roll(0.1) ? engine::TouchPhase::Cancelled : engine::TouchPhase::Ended, f.at);
+      f.id = 0;
+    } else if (f.id != 0 && roll(0.2)) {
+      f.at += engine::Vec2{between(-40.0f, 40.0f), between(-40.0f, 40.0f)};
+      input.queueTouch(f.id, engine::TouchPhase::Moved, f.at);
+    } else if (f.id == 0 && roll(1.0 / 150)) {
+      const engine::Screen* screen = engine::Screen::find(engine);
+      const float w = screen ? static_cast<float>(screen->width()) : 1080.0f;
+      const float h = screen ? static_cast<float>(screen->height()) : 2340.0f;
+      f.id = 1 + static_cast<int>(slot);  // past Input::kPrimaryPointer
+      f.at = {between(0.0f, w), between(0.0f, h)};
+      f.upAt = frame + std::uniform_int_distribution<std::uint64_t>(1, 90)(fingerRng_);
+      input.queueTouch(f.id, engine::TouchPhase::Began, f.at);
+      ++fingers_;
+    }
+  }
 }
 
 void RandomInput::clickSomething(engine::Engine& engine) {
@@ -98,7 +128,8 @@ void RandomInput::report(std::uint64_t frame, engine::Engine& engine) const {
   for (const auto& [name, times] : entered_)
     scenes += (scenes.empty() ? "" : ", ") + name + " " + std::to_string(times);
   engine.log().info("random input: " + std::to_string(clicks_) + " clicks, " + std::to_string(keys_) +
-                    " key presses; scenes entered: " + scenes);
+                    " key presses, " + std::to_string(fingers_) +
+                    " other fingers; scenes entered: " + scenes);
 }
 
 }  // namespace app

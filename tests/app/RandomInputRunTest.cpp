@@ -4,10 +4,16 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include <gtest/gtest.h>
+
+#include "app/RandomInput.h"
+#include "engine/core/Engine.h"
+#include "engine/input/Input.h"
 
 namespace {
 
@@ -87,6 +93,43 @@ TEST_F(RandomInputRunTest, LogsMemoryAtATenthAndAtTheEndAndLeavesTheSplash) {
   const auto entered = log.find("scenes entered: ");
   ASSERT_NE(entered, std::string::npos) << log;
   EXPECT_GT(numberAfter(log.substr(entered), "MainMenu "), 0) << log;
+}
+
+// Beside the primary pointer the soak puts other fingers down: each one goes down, may wander,
+// and always ends (lifted or cancelled) before its id goes down again, never more than two at
+// once.
+TEST(RandomInputFingers, OtherFingersGoDownWanderAndEndOneAtATimePerId) {
+  engine::Engine e;
+  e.log().setConsole(false);
+  auto& input = e.emplaceService<engine::Input>();
+  std::map<int, engine::TouchPhase> last;  // id -> its last phase
+  std::set<engine::TouchPhase> seen;
+  std::size_t mostAtOnce = 0, began = 0;
+  bool orderKept = true;
+  input.setTap([&](const engine::Input::Event& ev) {
+    if (ev.kind != engine::Input::Event::Kind::Touch || ev.button == engine::Input::kPrimaryPointer) return;
+    seen.insert(ev.phase);
+    const auto it = last.find(ev.button);
+    const bool down = it != last.end() && it->second != engine::TouchPhase::Ended &&
+                      it->second != engine::TouchPhase::Cancelled;
+    if ((ev.phase == engine::TouchPhase::Began) == down) orderKept = false;
+    began += ev.phase == engine::TouchPhase::Began;
+    last[ev.button] = ev.phase;
+    std::size_t held = 0;
+    for (const auto& [id, phase] : last)
+      held += phase != engine::TouchPhase::Ended && phase != engine::TouchPhase::Cancelled;
+    mostAtOnce = std::max(mostAtOnce, held);
+  });
+  app::RandomInput random(11, 20000);
+  for (std::uint64_t frame = 1; frame <= 20000; ++frame) {
+    random.feed(frame, e);
+    e.step(1.0 / 60.0);
+  }
+  EXPECT_TRUE(orderKept) << "a finger went down twice without an end between";
+  EXPECT_GT(began, 50u);
+  EXPECT_LE(mostAtOnce, 2u);
+  EXPECT_EQ(seen, (std::set<engine::TouchPhase>{engine::TouchPhase::Began, engine::TouchPhase::Moved,
+                                                engine::TouchPhase::Ended, engine::TouchPhase::Cancelled}));
 }
 
 }  // namespace
