@@ -85,7 +85,12 @@ void Figure::describe(TypeBuilder<Figure>& t) {
       .field("height", &Figure::height)
       .field("pose", &Figure::pose)
       .field("speed", &Figure::speed)
-      .field("shadow", &Figure::shadow);
+      .field("shadow", &Figure::shadow)
+      .field("unscaledTime", &Figure::unscaledTime);
+}
+
+Json Figure::dumpState(const DumpOptions&) const {
+  return Json{{"pose", FieldCodec<FigurePose>::write(shown_)}};
 }
 
 void Figure::play(FigurePose p) {
@@ -181,7 +186,7 @@ void Figure::readParameters() {
 }
 
 void Figure::afterUpdate() {
-  const float dt = engine().time().deltaTime();
+  const float dt = unscaledTime ? engine().time().unscaledDeltaTime() : engine().time().deltaTime();
   poseTime_ += dt;
   readParameters();
   // A figure carried by code or an agent walks at the pace it moves, whatever its parameters say.
@@ -207,6 +212,7 @@ void Figure::buildParts() {
   FigurePose shown = current_;
   if ((shown == FigurePose::Idle || shown == FigurePose::Walk) && gait > 0.05f) shown = FigurePose::Walk;
   if (shown == FigurePose::Walk && gait <= 0.05f) shown = FigurePose::Idle;
+  shown_ = shown;
   switch (shown) {
     case FigurePose::Idle:
       a.bob = 0.008f * std::sin(t * 2.2f);

@@ -54,10 +54,17 @@ class Figure : public Component {
   FigurePose pose = FigurePose::Idle;
   float speed = 1.0f;
   bool shadow = true;
+  // Animates on real time instead of game time: for a view shown while the game is held (time
+  // scale 0), such as a replay of the last seconds, whose figures must still walk.
+  bool unscaledTime = false;
 
   // The pose shown now, and how far into it (seconds) a one-shot pose (kick, lose) is.
   FigurePose currentPose() const { return current_; }
   float poseTime() const { return poseTime_; }
+  // The pose drawn: the current one, or walk/idle by the pace the object really moves at.
+  FigurePose shownPose() const { return shown_; }
+  // The pose drawn, for state dumps.
+  Json dumpState(const DumpOptions& options) const;
   // Parts in the figure's local space for the current pose.
   const std::array<FigurePart, kPartCount>& parts() const { return parts_; }
   // Radius of the soft shadow under the figure, in world units before the object's scale.
@@ -78,6 +85,7 @@ class Figure : public Component {
   void buildParts();
 
   FigurePose current_ = FigurePose::Idle;
+  FigurePose shown_ = FigurePose::Idle;
   FigurePose lastField_ = FigurePose::Idle;
   float poseTime_ = 0.0f;
   float phase_ = 0.0f;      // gait cycle, radians

@@ -199,6 +199,7 @@ void SightingPlayback::buildStage(const SightingRecorder& rec) {
     f.headColor = look->headColor;
     f.legColor = look->legColor;
     f.height = look->height;
+    f.unscaledTime = true;  // the level is held behind the playback; the figures still walk
   }
   engine::SceneObject& ring = engine().createObject("Ring", &you);
   ring.transform().setLocalPosition(Vec3(0.0f, 0.03f, 0.0f));
@@ -232,6 +233,7 @@ void SightingPlayback::buildStage(const SightingRecorder& rec) {
       f.headColor = look->headColor;
       f.legColor = look->legColor;
       f.height = look->height;
+      f.unscaledTime = true;
     }
     view.figure = &body;
     const engine::MeshRenderer* liveCone = enemy ? enemy->viewMeshFilter.get() : nullptr;
@@ -339,6 +341,14 @@ void SightingPlayback::buildCone(const Vec3& eye, float yaw, float radius, float
   setMesh(*view.bandMesh, bandVertices_, bandTriangles_);
 }
 
+void SightingPlayback::holdFigures() {
+  const auto hold = [](engine::SceneObject* o) {
+    if (engine::Figure* f = o ? o->getComponent<engine::Figure>() : nullptr) f->unscaledTime = false;
+  };
+  hold(playerFigure_.get());
+  for (const GuardView& g : guards_) hold(g.figure.get());
+}
+
 void SightingPlayback::show(double time) {
   const SightingRecorder* rec = SightingRecorder::instance.get();
   if (!rec || rec->sampleCount() == 0) return;
@@ -346,6 +356,8 @@ void SightingPlayback::show(double time) {
   frozen_ = time >= sightTime_;
   if (frozen_) time = sightTime_;
   shownTime_ = time;
+  // Frozen, the figures go back to game time, which stands still: each keeps its pose mid-stride.
+  if (frozen_) holdFigures();
   // The sample at or before `time` and how far towards the next one it is.
   std::size_t k = first_;
   while (k < lastIndex && rec->sample(k + 1).time <= time) ++k;

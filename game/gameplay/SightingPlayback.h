@@ -89,6 +89,7 @@ class SightingPlayback : public engine::Component {
   };
 
   void buildStage(const SightingRecorder& rec);
+  void holdFigures();
   void copyStillMeshes(engine::SceneObject& root);
   void frame(const engine::Vec3& centre, const engine::Vec3& halfSize);
   void show(double time);

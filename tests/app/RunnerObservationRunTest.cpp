@@ -17,6 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using sightline::support::componentOf;
 using sightline::support::fieldsOf;
 using sightline::support::findObject;
 using sightline::support::Json;
@@ -37,13 +38,6 @@ int countLines(const std::string& log, const std::string& prefix, const std::str
         line.compare(line.size() - suffix.size(), suffix.size(), suffix) == 0)
       ++n;
   return n;
-}
-
-// The first component of `type` on a dumped object, or null.
-Json componentOf(const Json& object, const std::string& type) {
-  for (const auto& c : object["components"])
-    if (c["type"] == type) return c;
-  return nullptr;
 }
 
 class RunnerObservationTest : public sightline::support::AppRunTest {

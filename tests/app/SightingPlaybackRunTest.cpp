@@ -137,6 +137,9 @@ TEST_F(SightingPlaybackRunTest, ACaughtPlayerSeesHowAndTheFailedDialogComesBackW
   Dump playing = dump(kOpen + 60);
   EXPECT_FALSE(fields(playing[kPlayback], "SightingPlayback")["frozen"].get<bool>()) << "still playing";
   EXPECT_FALSE(active(playing, "SightingStage/SightLine")) << "the line of sight waits for the sighting";
+  // The level is held (time scale 0), yet the replayed player walks rather than glides.
+  EXPECT_EQ(sightline::support::componentOf(playing["SightingStage/Player"], "Figure")["state"]["pose"],
+            "walk");
   EXPECT_EQ(fields(playing["Canvas/SeenPlayback/Safe/Bar/Caption"], "Text")["text"],
             "Before you were seen, at half speed");
 

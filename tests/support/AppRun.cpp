@@ -43,10 +43,15 @@ const Json* findObject(const Json& dump, const std::string& path) {
   return nullptr;
 }
 
-Json fieldsOf(const Json& object, const std::string& type) {
+Json componentOf(const Json& object, const std::string& type) {
   for (const auto& c : object["components"])
-    if (c["type"] == type) return c["fields"];
-  return Json();
+    if (c["type"] == type) return c;
+  return nullptr;
+}
+
+Json fieldsOf(const Json& object, const std::string& type) {
+  const Json c = componentOf(object, type);
+  return c.is_null() ? Json() : c["fields"];
 }
 
 int countLogLines(const std::string& log, const std::string& text) {

@@ -28,6 +28,9 @@ using ObjectsByPath = std::map<std::string, Json>;
 ObjectsByPath objectsByPath(const Json& dump);
 // The object at `path` in a dump, or nullptr.
 const Json* findObject(const Json& dump, const std::string& path);
+// The first component of `type` on a dumped object (type, fields, and "state" where it has
+// run-time state), or null.
+Json componentOf(const Json& object, const std::string& type);
 // The fields of the first component of `type` on a dumped object; null when it has none.
 Json fieldsOf(const Json& object, const std::string& type);
 // Lines of a log whose text, after the level prefix ("[info] "), is exactly `text`.

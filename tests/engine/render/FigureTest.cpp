@@ -84,6 +84,29 @@ TEST_F(FigureTest, FigureMovedByCodeSwingsItsLegs) {
   EXPECT_GT(widest, 0.1f);
 }
 
+// With the game held (time scale 0) a figure stands still on game time; one that runs on real
+// time still walks when carried, as the replay of a sighting needs.
+TEST_F(FigureTest, AHeldGameStopsTheGaitUnlessTheFigureRunsOnRealTime) {
+  for (const bool unscaled : {false, true}) {
+    figure->unscaledTime = unscaled;
+    e.time().setTimeScale(0.0f);
+    frames(2);
+    const float still = centreOf(figure->parts()[kLeftLeg]).z;
+    float widest = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+      figure->object().transform().translate({0, 0, 2.5f * static_cast<float>(kFrame)});
+      frames(1);
+      widest = std::max(widest, std::abs(centreOf(figure->parts()[kLeftLeg]).z - still));
+    }
+    if (unscaled) {
+      EXPECT_GT(widest, 0.1f) << "on real time the legs swing";
+      EXPECT_EQ(figure->shownPose(), FigurePose::Walk);
+    } else {
+      EXPECT_LT(widest, 1e-4f) << "on game time, held, the figure keeps its pose";
+    }
+  }
+}
+
 AnimatorControllerDef enemyController() {
   using T = AnimatorParameterType;
   AnimatorControllerDef d;
