@@ -147,6 +147,11 @@ engine::Routine Enemy::FindTargetsWithDelay(float delay) {
 
 void Enemy::FindVisibleTargets() {
   if (isDetected) return;
+  // A level already won or lost has nobody left to catch: no chase behind its dialog.
+  if (const GameplayScript_Handler* gsh = GameplayScript_Handler::gsh.get(); gsh && gsh->outcomeDecided()) {
+    canSeePlayer = false;
+    return;
+  }
   visibleTargets.clear();
   const engine::Vec3 origin = object().transform().position();
   engine::Collider* first = nullptr;
@@ -338,8 +343,10 @@ void Enemy::PlyerDetected() {
   if (engine::SceneObject* dummy = dummyPlayer.get())
     if (auto* dummyAnim = dummy->getComponent<engine::AnimationController>())
       dummyAnim->setBool("lose", true);
-  if (GameplayScript_Handler* controller = GameplayScript_Handler::gsh.get())
+  if (GameplayScript_Handler* controller = GameplayScript_Handler::gsh.get()) {
     controller->GamePlayButton("Hide");
+    controller->playerSeen();
+  }
   if (alarmed_) startRoutine(alarm(seenAt));
 }
 

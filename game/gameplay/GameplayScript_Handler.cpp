@@ -367,6 +367,11 @@ engine::Routine GameplayScript_Handler::levelFail_CompleteStatus(bool temp) {
         (temp ? "win" : "loss") + " report is ignored");
     co_return;
   }
+  // Seen is lost: a task the player finishes while the guard runs at him does not win.
+  if (temp && playerSeen_) {
+    engine().log().info("GameplayScript_Handler: the player was seen; a win reported after it is ignored");
+    co_return;
+  }
   outcomeDecided_ = true;
   stopCountdown();
   hideButtons();

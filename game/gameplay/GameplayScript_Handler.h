@@ -149,6 +149,10 @@ class GameplayScript_Handler : public engine::Component {
   void SkipLevel();
 
   bool outcomeDecided() const { return outcomeDecided_; }
+  // A guard has seen the player: the chase and the kick that follow lose the level, so from here
+  // no task completes and a win reported later is ignored.
+  void playerSeen() { playerSeen_ = true; }
+  bool wasPlayerSeen() const { return playerSeen_; }
   bool isLastLevel() const { return selectedLevel >= lastLevelIndex(); }
   // The cause of the loss that decides the outcome; a later report changes nothing.
   void setLossCause(LossCause cause);
@@ -179,6 +183,7 @@ class GameplayScript_Handler : public engine::Component {
   bool primaryObjectives = false;
   std::int32_t totalCoins = 0;
   bool outcomeDecided_ = false;
+  bool playerSeen_ = false;
   const engine::Input* input_ = nullptr;  // resolved at start: the back key is read every frame
   LossCause lossCause_ = LossCause::None;
   bool briefingOpen_ = false;

@@ -42,8 +42,8 @@ void LevelModel_Handler::start() {
 
 void LevelModel_Handler::levelComplete() {
   GameplayScript_Handler* gsh = GameplayScript_Handler::gsh.get();
-  // Only the win that decides the level gets its moment.
-  if (gsh && !gsh->outcomeDecided()) {
+  // Only the win that decides the level gets its moment; a seen player has none coming.
+  if (gsh && !gsh->outcomeDecided() && !gsh->wasPlayerSeen()) {
     if (engine::ParticleEffect* effect = winEffect.get()) {
       if (const engine::SceneObject* p = player.get())
         effect->object().transform().setPosition(p->transform().position() + engine::Vec3(0.0f, 1.0f, 0.0f));

@@ -1,10 +1,12 @@
 // The task step. The percentage shown is the fill before this frame's increase, so a task shows
-// 0 in its first frame and never 100: the panel closes in the frame the bar fills.
+// 0 in its first frame and never 100: the panel closes in the frame the bar fills. Once a guard
+// has seen the player no task runs: the level is lost to the chase.
 #include "game/gameplay/TaskBar.h"
 
 #include <charconv>
 
 #include "engine/core/Engine.h"
+#include "game/gameplay/GameplayScript_Handler.h"
 
 namespace game {
 
@@ -26,7 +28,15 @@ void TaskBar::describe(engine::TypeBuilder<TaskBar>& t) {
       .op("Task", &TaskBar::Task);
 }
 
+namespace {
+bool playerWasSeen() {
+  const GameplayScript_Handler* gsh = GameplayScript_Handler::gsh.get();
+  return gsh && gsh->wasPlayerSeen();
+}
+}  // namespace
+
 void TaskBar::Task() {
+  if (playerWasSeen()) return;
   if (!isLoading) noticeLeft_ = noticeTime;
   isLoading = true;
 }
@@ -44,6 +54,12 @@ void TaskBar::showPanel(const engine::Image& bar) {
 
 void TaskBar::update() {
   if (!isLoading) return;
+  // A guard has the player: the task stops where it stands and its panel goes.
+  if (playerWasSeen()) {
+    isLoading = false;
+    if (loadingPanel) loadingPanel->setActive(false);
+    return;
+  }
   engine::Image* bar = LoadingBar.get();
   if (!bar) {
     if (!reportedMissingBar_)

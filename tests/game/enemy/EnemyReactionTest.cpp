@@ -59,6 +59,20 @@ TEST_F(EnemyWorld, DetectionFreezesAndHidesThePlayerAndSendsTheEnemyRunning) {
   EXPECT_EQ(agent().destination(), seenAt) << "from the next frame on the exact position";
   EXPECT_FALSE(dummyEnemy->activeSelf()) << "no kick from 5 units away";
   EXPECT_TRUE(enemyObject->activeSelf());
+  EXPECT_TRUE(controller->wasPlayerSeen()) << "the controller knows: no task may win from here";
+}
+
+// Once the level is won (or lost) the guards have nobody to catch: a player in the cone behind the
+// complete dialog is neither seen nor chased.
+TEST_F(EnemyWorld, AGuardDoesNotSeeThePlayerOnceTheOutcomeIsDecided) {
+  start();
+  controller->startRoutine(controller->levelFail_CompleteStatus(true));
+  ASSERT_TRUE(controller->outcomeDecided());
+  nextSearch();
+  EXPECT_FALSE(enemy->isDetected);
+  EXPECT_FALSE(enemy->canSeePlayer);
+  EXPECT_TRUE(player->activeSelf());
+  EXPECT_FALSE(controller->wasPlayerSeen());
 }
 
 struct KickCase {

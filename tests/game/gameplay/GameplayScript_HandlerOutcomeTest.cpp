@@ -256,6 +256,26 @@ TEST(OutcomeOnce, CaughtSequenceAfterAWinIsIgnored) {
       << "the cause of a loss after the outcome is decided is not taken";
 }
 
+// Seen is lost: the win of a task finished while the guard runs at the player neither shows nor
+// pays, and the kick's loss that follows opens the failed dialog.
+TEST(OutcomeOnce, AWinReportedAfterThePlayerWasSeenIsIgnoredAndTheKickLoses) {
+  GameplayScene s({.coins = true, .rewards = {100, 0, 0}});
+  s.store->setInt("TotalCoinsEarned", 500);
+  s.start();
+  s.controller->playerSeen();
+  s.levels[0]->levelComplete();
+  s.frames(150);
+  EXPECT_EQ(s.logCount("GameplayScript_Handler: the player was seen; a win reported after it is ignored"), 1);
+  EXPECT_FALSE(s.completeScreen->activeSelf());
+  EXPECT_EQ(s.store->getInt("TotalCoinsEarned", 0), 500);
+  EXPECT_FALSE(s.controller->outcomeDecided());
+  s.controller->setLossCause(LossCause::Caught);
+  s.levels[0]->levelFailed();
+  s.frames(150);
+  EXPECT_TRUE(s.failedScreen->activeSelf());
+  EXPECT_FALSE(s.completeScreen->activeSelf());
+}
+
 TEST(OutcomeOnce, DecidingTheOutcomeStopsTheCountdown) {
   GameplayScene s({.levels = {{.isTimeOn = true, .timeAloted = 3.0f}}});
   s.start();

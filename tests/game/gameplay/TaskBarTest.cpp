@@ -170,5 +170,24 @@ TEST_F(TaskFixture, MissingBarIsReportedOnceAsASceneFault) {
   EXPECT_EQ(completions->count, 0);
 }
 
+// A guard has seen the player: the task in progress stops with its panel gone, and no task starts.
+TEST_F(TaskFixture, OnceThePlayerIsSeenNoTaskCompletesOrStarts) {
+  auto& controller = e.createObject("Controller").addComponent<GameplayScript_Handler>();
+  // Only its word on the sighting is needed here: it never starts, so it needs no store.
+  controller.setEnabled(false);
+  ASSERT_EQ(GameplayScript_Handler::gsh.get(), &controller);
+  task->Task();
+  for (int i = 0; i < 60; ++i) e.step(kFrame);
+  ASSERT_TRUE(panel->activeSelf());
+  controller.playerSeen();
+  EXPECT_EQ(runToCompletion(nullptr, 600), 600) << "the bar never fills";
+  EXPECT_EQ(completions->count, 0);
+  EXPECT_FALSE(panel->activeSelf());
+  task->Task();
+  e.step(kFrame);
+  EXPECT_FALSE(task->isLoading);
+  EXPECT_FALSE(panel->activeSelf());
+}
+
 }  // namespace
 }  // namespace game::testing
