@@ -30,6 +30,19 @@ class FigureTest : public ::testing::Test {
   void frames(int n) {
     for (int i = 0; i < n; ++i) e.step(kFrame);
   }
+  // Carries the figure forward at 2.5 units a second for 40 frames; returns the widest swing of
+  // its left leg from where it stood.
+  float legSwingWhileCarried() {
+    frames(2);
+    const float still = centreOf(figure->parts()[kLeftLeg]).z;
+    float widest = 0.0f;
+    for (int i = 0; i < 40; ++i) {
+      figure->object().transform().translate({0, 0, 2.5f * static_cast<float>(kFrame)});
+      frames(1);
+      widest = std::max(widest, std::abs(centreOf(figure->parts()[kLeftLeg]).z - still));
+    }
+    return widest;
+  }
   Engine e;
   Figure* figure = nullptr;
 };
@@ -73,15 +86,7 @@ TEST_F(FigureTest, LoseFallsBackwardsAndStaysDown) {
 }
 
 TEST_F(FigureTest, FigureMovedByCodeSwingsItsLegs) {
-  frames(2);
-  const float still = centreOf(figure->parts()[kLeftLeg]).z;
-  float widest = 0.0f;
-  for (int i = 0; i < 40; ++i) {
-    figure->object().transform().translate({0, 0, 2.5f * static_cast<float>(kFrame)});
-    frames(1);
-    widest = std::max(widest, std::abs(centreOf(figure->parts()[kLeftLeg]).z - still));
-  }
-  EXPECT_GT(widest, 0.1f);
+  EXPECT_GT(legSwingWhileCarried(), 0.1f);
 }
 
 // With the game held (time scale 0) a figure stands still on game time; one that runs on real
@@ -90,14 +95,7 @@ TEST_F(FigureTest, AHeldGameStopsTheGaitUnlessTheFigureRunsOnRealTime) {
   for (const bool unscaled : {false, true}) {
     figure->unscaledTime = unscaled;
     e.time().setTimeScale(0.0f);
-    frames(2);
-    const float still = centreOf(figure->parts()[kLeftLeg]).z;
-    float widest = 0.0f;
-    for (int i = 0; i < 40; ++i) {
-      figure->object().transform().translate({0, 0, 2.5f * static_cast<float>(kFrame)});
-      frames(1);
-      widest = std::max(widest, std::abs(centreOf(figure->parts()[kLeftLeg]).z - still));
-    }
+    const float widest = legSwingWhileCarried();
     if (unscaled) {
       EXPECT_GT(widest, 0.1f) << "on real time the legs swing";
       EXPECT_EQ(figure->shownPose(), FigurePose::Walk);
