@@ -21,6 +21,13 @@ namespace {
 constexpr std::array kKeys{engine::Key::Escape, engine::Key::P,      engine::Key::Escape, engine::Key::P,
                            engine::Key::Space,  engine::Key::Return, engine::Key::W,      engine::Key::A,
                            engine::Key::S,      engine::Key::D,      engine::Key::Up,     engine::Key::Left};
+
+// The screen the touches land on; a phone's without one.
+engine::Vec2 screenSize(engine::Engine& engine) {
+  const engine::Screen* screen = engine::Screen::find(engine);
+  return screen ? engine::Vec2(static_cast<float>(screen->width()), static_cast<float>(screen->height()))
+                : engine::Vec2(1080.0f, 2340.0f);
+}
 }  // namespace
 
 RandomInput::RandomInput(std::uint64_t seed, std::uint64_t frames)
@@ -59,10 +66,8 @@ void RandomInput::feed(std::uint64_t frame, engine::Engine& engine) {
     pointerUpAt_ = 0;
   } else if (pointerUpAt_ == 0 && chance(1.0 / 120)) {
     // A drag somewhere on the screen: on a gameplay screen it moves the on-screen joystick.
-    const engine::Screen* screen = engine::Screen::find(engine);
-    const float w = screen ? static_cast<float>(screen->width()) : 1080.0f;
-    const float h = screen ? static_cast<float>(screen->height()) : 2340.0f;
-    input.queuePointer({uniform(0.0f, w), uniform(0.0f, h)});
+    const engine::Vec2 size = screenSize(engine);
+    input.queuePointer({uniform(0.0f, size.x), uniform(0.0f, size.y)});
     input.queueMouseButton(0, true);
     pointerUpAt_ = frame + std::uniform_int_distribution<std::uint64_t>(2, 90)(rng_);
   } else if (pointerUpAt_ != 0 && chance(0.2)) {
@@ -91,11 +96,9 @@ void RandomInput::moveOtherFingers(std::uint64_t frame, engine::Engine& engine) 
       f.at += engine::Vec2{between(-40.0f, 40.0f), between(-40.0f, 40.0f)};
       input.queueTouch(f.id, engine::TouchPhase::Moved, f.at);
     } else if (f.id == 0 && roll(1.0 / 150)) {
-      const engine::Screen* screen = engine::Screen::find(engine);
-      const float w = screen ? static_cast<float>(screen->width()) : 1080.0f;
-      const float h = screen ? static_cast<float>(screen->height()) : 2340.0f;
+      const engine::Vec2 size = screenSize(engine);
       f.id = 1 + static_cast<int>(slot);  // past Input::kPrimaryPointer
-      f.at = {between(0.0f, w), between(0.0f, h)};
+      f.at = {between(0.0f, size.x), between(0.0f, size.y)};
       f.upAt = frame + std::uniform_int_distribution<std::uint64_t>(1, 90)(fingerRng_);
       input.queueTouch(f.id, engine::TouchPhase::Began, f.at);
       ++fingers_;

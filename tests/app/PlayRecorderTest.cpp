@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 
@@ -14,21 +13,16 @@
 #include "app/InputScript.h"
 #include "engine/core/Engine.h"
 #include "engine/input/Input.h"
+#include "tests/support/AppRun.h"
 #include "tests/support/CountingAllocator.h"
 
 namespace app {
 namespace {
 
 namespace fs = std::filesystem;
+using sightline::support::readText;
 using Event = engine::Input::Event;
 using Kind = Event::Kind;
-
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
 
 // What a tap saw, with floats by their bits, so "the same" means the same to the engine.
 std::string describe(const Event& e) {
@@ -220,7 +214,7 @@ TEST_F(PlayRecorderTest, AFileCutAnywhereIsRefusedWithItsNameOrKeptUpToItsLastWh
     play(recorder, frames);
     recorder.close(engine_);
   }
-  const std::string text = readFile(file);
+  const std::string text = readText(file);
   // Where each frame's record ends in the file: a cut at or past that keeps the frame.
   std::vector<std::size_t> frameEnds;
   for (std::size_t at = text.find(",\"dt\":", text.find("\"events\"")); at != std::string::npos;

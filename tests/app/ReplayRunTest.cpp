@@ -102,24 +102,11 @@ TEST_F(ReplayRunTest, F5InTheWindowSavesThePlaySoFarAsAReplay) {
   ASSERT_FALSE(display.name().empty()) << "the virtual display did not come up";
   const fs::path data = dir_ / "window/data";
   fs::create_directories(dir_ / "window");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::unsetenv("SDL_VIDEODRIVER");
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the GL driver's own leaks at exit
-    const int err = ::open((dir_ / "window/err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(err, 2);
-    const int out = ::open((dir_ / "window/out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 1);
-    const std::string bin = (sightline::support::binaryDir() / "sightline").string();
-    const std::string assets = fixtureAssets().string();
-    // Without a display the game would run headless and leave its picture where it runs.
-    if (::chdir(dir_.c_str()) != 0) ::_exit(126);
-    ::execl(bin.c_str(), bin.c_str(), "--quiet", "--assets", assets.c_str(), "--data-dir", data.c_str(),
-            static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  // Run in the test's folder: without a display the game would run headless and leave its picture
+  // where it runs.
+  const pid_t pid = sightline::support::startWindowedGame(
+      display, sightline::support::binaryDir() / "sightline",
+      {"--quiet", "--assets", fixtureAssets().string(), "--data-dir", data.string()}, dir_ / "window", dir_);
   // Once the rolling last play holds a checkpoint the window is up and playing.
   bool ended = false;
   for (int i = 0; i < 6000 && readText(data / "last-play.json").find("\"checksum\"") == std::string::npos;

@@ -1,9 +1,7 @@
 // The game in a real window (under a virtual X server): what a scene that fails during play shows.
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <random>
-#include <sstream>
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,18 +9,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/AppRun.h"
 #include "tests/support/VirtualDisplay.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using sightline::support::readText;
 
 TEST(WindowRun, ASceneThatFailsToLoadDuringPlayShowsAnErrorScreenAndExitsWith3) {
   if (std::system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "no xvfb-run";
@@ -38,17 +31,17 @@ TEST(WindowRun, ASceneThatFailsToLoadDuringPlayShowsAnErrorScreenAndExitsWith3) 
                           " > " + (dir / "out.txt").string() + " 2> " + (dir / "err.txt").string();
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
-  const std::string err = readFile(dir / "err.txt");
+  const std::string err = readText(dir / "err.txt");
   if (err.find("no display here") != std::string::npos ||
-      readFile(dir / "out.txt").find("no display here") != std::string::npos)
+      readText(dir / "out.txt").find("no display here") != std::string::npos)
     GTEST_SKIP() << "the virtual display did not come up";
   EXPECT_EQ(WEXITSTATUS(status), 3) << err;
   EXPECT_NE(err.find("scene \"Broken\" could not be loaded: scenes/broken.json:2: object 'store'"),
             std::string::npos)
       << err;
   // The window went on drawing (the error screen) up to the picture's frame instead of freezing.
-  const std::string png = readFile(dir / "error.png");
-  ASSERT_GT(png.size(), 8u) << readFile(dir / "out.txt");
+  const std::string png = readText(dir / "error.png");
+  ASSERT_GT(png.size(), 8u) << readText(dir / "out.txt");
   EXPECT_EQ(png.substr(1, 3), "PNG");
   fs::remove_all(dir);
 }
@@ -66,7 +59,7 @@ TEST(WindowRun, WithoutADisplayAPictureOfAFramePastTheFallbackRunIsRefused) {
   const int status = std::system(cmd.c_str());
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 2);
-  EXPECT_NE(readFile(dir / "err.txt").find("frame 700"), std::string::npos) << readFile(dir / "err.txt");
+  EXPECT_NE(readText(dir / "err.txt").find("frame 700"), std::string::npos) << readText(dir / "err.txt");
   EXPECT_FALSE(fs::exists(dir / "data" / "progress.db"));
   fs::remove_all(dir);
 }
@@ -80,32 +73,20 @@ TEST(WindowRun, SigtermEndsTheWindowLoopCleanly) {
   const fs::path dir =
       fs::temp_directory_path() / ("sightline-window-" + std::to_string(std::random_device{}()));
   fs::create_directories(dir);
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::setenv("DISPLAY", display.name().c_str(), 1);
-    ::unsetenv("SDL_VIDEODRIVER");
-    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-    ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);  // the GL driver's own leaks at exit
-    const int err = ::open((dir / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(err, 2);
-    const int out = ::open((dir / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(out, 1);
-    const std::string bin = std::string(SIGHTLINE_BINARY_DIR) + "/sightline";
-    const std::string assets = std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures";
-    const std::string data = (dir / "data").string();
-    // No --frames: it would run until the window is closed.
-    ::execl(bin.c_str(), bin.c_str(), "--quiet", "--assets", assets.c_str(), "--data-dir", data.c_str(),
-            "--pref", "Mark=7", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
+  // No --frames: it would run until the window is closed.
+  const pid_t pid = sightline::support::startWindowedGame(
+      display, fs::path(SIGHTLINE_BINARY_DIR) / "sightline",
+      {"--quiet", "--assets", std::string(SIGHTLINE_SOURCE_DIR) + "/tests/app/fixtures", "--data-dir",
+       (dir / "data").string(), "--pref", "Mark=7"},
+      dir);
   for (int i = 0; i < 6000 && !fs::exists(dir / "data" / "progress.db"); ++i) ::usleep(10000);
   ::usleep(300000);
   ::kill(pid, SIGTERM);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  const std::string err = readFile(dir / "err.txt");
+  const std::string err = readText(dir / "err.txt");
   ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status) << ": " << err;
-  if (readFile(dir / "out.txt").find("no display here") != std::string::npos) GTEST_SKIP() << "fell back";
+  if (readText(dir / "out.txt").find("no display here") != std::string::npos) GTEST_SKIP() << "fell back";
   EXPECT_EQ(WEXITSTATUS(status), 143) << err;
   EXPECT_NE(err.find("stopped by SIGTERM"), std::string::npos) << err;
   fs::remove_all(dir);

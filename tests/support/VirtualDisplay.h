@@ -1,8 +1,11 @@
 // A virtual X server of a test's own, ended with it: windowed runs under test get a display
-// without one on the machine. name() is empty when Xvfb could not start.
+// without one on the machine. name() is empty when Xvfb could not start. startWindowedGame
+// starts the game's window on it.
 #pragma once
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 #include <signal.h>
@@ -49,5 +52,32 @@ class VirtualDisplay {
   pid_t pid_ = -1;
   std::string name_;
 };
+
+// Starts `exe ARGS` in a child process with its window on `display` (SDL's own video driver, no
+// sound device, no leak check: the GL driver leaks at exit), standard output and errors in
+// `outputs`/out.txt and err.txt, in `workdir` when one is given. Returns the child's pid.
+inline pid_t startWindowedGame(const VirtualDisplay& display, const std::filesystem::path& exe,
+                               const std::vector<std::string>& args, const std::filesystem::path& outputs,
+                               const std::filesystem::path& workdir = {}) {
+  const pid_t pid = ::fork();
+  if (pid != 0) return pid;
+  ::setenv("DISPLAY", display.name().c_str(), 1);
+  ::unsetenv("SDL_VIDEODRIVER");
+  ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+  ::setenv("ASAN_OPTIONS", "detect_leaks=0", 1);
+  const int err = ::open((outputs / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(err, 2);
+  const int out = ::open((outputs / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  ::dup2(out, 1);
+  if (!workdir.empty() && ::chdir(workdir.c_str()) != 0) ::_exit(126);
+  std::vector<char*> argv;
+  std::string program = exe.string();
+  argv.push_back(program.data());
+  std::vector<std::string> copies(args);
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  ::execv(program.c_str(), argv.data());
+  ::_exit(127);
+}
 
 }  // namespace sightline::support

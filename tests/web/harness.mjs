@@ -70,6 +70,10 @@ export async function waitFor(page, what, fn, arg, timeoutMs = 60000) {
 export const sceneIs = (name) => [(n) => window.Module && Module.calledRun && Module._sightline_scene &&
   UTF8ToString(Module._sightline_scene()) === n, name];
 
+// waitFor's predicate and argument for an object active in the scene.
+export const objectShown = (path) => [(p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
+  path];
+
 export async function scene(page) {
   return page.evaluate(() => UTF8ToString(Module._sightline_scene()));
 }

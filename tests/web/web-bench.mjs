@@ -8,7 +8,7 @@ import { mkdtempSync, readFileSync, readdirSync, rmSync, statSync } from 'node:f
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { gzipSync } from 'node:zlib';
-import { serve, launch, phonePage, waitFor, sceneIs, webDir, root, sleep } from './harness.mjs';
+import { serve, launch, phonePage, waitFor, sceneIs, objectShown, webDir, root, sleep } from './harness.mjs';
 
 const MB = 1024 * 1024;
 const runs = Number(process.env.WEB_BENCH_RUNS || 5);
@@ -96,8 +96,7 @@ try {
       ['dt', String(1 / 60)]]);
     await page.goto(`${server.url}?${route}`, { waitUntil: 'load' });
     await waitFor(page, 'level 0', ...sceneIs(LEVEL0_SCENE));
-    await waitFor(page, 'the stick', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
-      'Canvas/Hud/Controls/Joystick');
+    await waitFor(page, 'the stick', ...objectShown('Canvas/Hud/Controls/Joystick'));
     const window = (ms) => page.evaluate(async (ms) => {
       Module._sightline_frame_work_ms();
       let frames = 0;

@@ -3,7 +3,7 @@
 // Pictures go to build/web-test/.
 import { mkdirSync, writeFileSync } from 'node:fs';
 import { join } from 'node:path';
-import { serve, launch, phonePage, phone, waitFor, sceneIs, storeInt, root, sleep } from './harness.mjs';
+import { serve, launch, phonePage, phone, waitFor, sceneIs, objectShown, storeInt, root, sleep } from './harness.mjs';
 import { decodePng, near } from './png.mjs';
 
 const out = join(root, 'build/web-test');
@@ -31,6 +31,13 @@ let wonCoins = 0;
 
 const active = (page, path) =>
   page.evaluate((p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]), path);
+// The level's mission card is tapped away once it shows; the stick is handed over once the
+// camera's preview of the guard is over.
+async function tapTheObjectiveAway(page) {
+  await waitFor(page, 'the objective', ...objectShown('Canvas/ObjectiveDialog'));
+  await page.touchscreen.tap(OBJECTIVE.x, OBJECTIVE.y);
+  await waitFor(page, 'the stick', ...objectShown('Canvas/Hud/Controls/Joystick'));
+}
 const position = (page, path) => page.evaluate((p) =>
   [0, 1, 2].map((i) => Module.ccall('sightline_object_position', 'number', ['string', 'number'], [p, i])), path);
 
@@ -212,12 +219,7 @@ try {
     await sleep(300);
     await page.touchscreen.tap(LEVEL_ONE.x, LEVEL_ONE.y);
     await waitFor(page, 'level 0', ...sceneIs(LEVEL0_SCENE));
-    await waitFor(page, 'the objective', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
-      'Canvas/ObjectiveDialog');
-    await page.touchscreen.tap(OBJECTIVE.x, OBJECTIVE.y);
-    // The stick is handed over once the camera's preview of the guard is over.
-    await waitFor(page, 'the stick', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
-      'Canvas/Hud/Controls/Joystick');
+    await tapTheObjectiveAway(page);
     assert(errors.length === 0, `console errors: ${errors.join(' | ')}`);
   });
 
@@ -250,11 +252,7 @@ try {
   await check('two fingers at once: the stick held walks the player while a tap on pause opens the pause dialog', async () => {
     await page.goto(`${server.url}?scene=${encodeURIComponent(LEVEL0_SCENE)}&pref=SelectedLevel=0`, { waitUntil: 'load' });
     await waitFor(page, 'level 0', ...sceneIs(LEVEL0_SCENE));
-    await waitFor(page, 'the objective', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
-      'Canvas/ObjectiveDialog');
-    await page.touchscreen.tap(OBJECTIVE.x, OBJECTIVE.y);
-    await waitFor(page, 'the stick', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
-      'Canvas/Hud/Controls/Joystick');
+    await tapTheObjectiveAway(page);
     // Raw touch points: a start or a move lists every finger down; an end lists the fingers it lifts
     // (chromium lifts the first fingers listed before when a move leaves one out, whatever its id).
     const cdp = await page.createCDPSession();
@@ -275,8 +273,7 @@ try {
     await touches('touchStart', [thumb, pause]);
     await sleep(200);
     await touches('touchEnd', [pause]);  // the second finger lifts; the thumb stays on the stick
-    await waitFor(page, 'the pause dialog', (p) => Module.ccall('sightline_object_active', 'number', ['string'], [p]) === 1,
-      'Canvas/PauseDialog', 10000);
+    await waitFor(page, 'the pause dialog', ...objectShown('Canvas/PauseDialog'), 10000);
     assert(await active(page, 'Canvas/Hud/Controls/Joystick') === 1, 'the stick let go of the thumb');
     await touches('touchEnd', [thumb]);
     await cdp.detach();
